@@ -1,0 +1,2 @@
+#pragma once
+// Window class, window, messages, message box and debug output.

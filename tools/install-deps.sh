@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the viewer needs to build, run and be tested.
+# Only what is missing is installed; apt-get runs through sudo when we are not root.
+set -euo pipefail
+
+packages=(
+  build-essential cmake pkg-config
+  libsdl2-dev            # window, input, message box
+  libepoxy-dev           # OpenGL 4.5 core entry points
+  libgl1-mesa-dri libegl1 libgl1 # Mesa's llvmpipe renderer
+  glslang-dev            # HLSL -> SPIR-V
+  libspirv-cross-c-shared-dev spirv-headers # SPIR-V -> GLSL 450, reflection
+)
+if [ "${1:-}" = "--test" ]; then
+  packages+=(
+    googletest libgtest-dev libgmock-dev  # unit tests
+    libbenchmark-dev       # benchmarks
+    libmeshoptimizer-dev   # reference pipeline in the weld benchmark
+    xvfb xauth             # the virtual X server the tests start
+    xdotool x11-utils      # real input events, window inspection
+    imagemagick            # screenshots and image comparison
+  )
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+echo "Installing: ${missing[*]}"
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
