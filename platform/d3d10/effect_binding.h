@@ -1,0 +1,44 @@
+// Inside the layer: how the effect framework hands a pass's pipeline to the device when the
+// pass is applied. The device owns the bindings (so ClearState and the render-target/
+// shader-resource hazard rules live in one place); the effect owns the GL objects it passes.
+// All calls happen on the device's thread with its GL context current.
+#pragma once
+
+#include <d3d10.h>
+#include <epoxy/gl.h>
+
+namespace platform::gl {
+
+// Input signature of a pass (D3D10_PASS_DESC::pIAInputSignature): a header followed by
+// elementCount elements. CreateInputLayout validates a layout against it and takes each
+// element's GL attribute location from here.
+struct InputSignatureElement {
+    char semanticName[32];  // as written in the shader, NUL-terminated
+    UINT semanticIndex;
+    UINT componentCount;    // 1 to 4
+    UINT componentType;     // D3D10_REGISTER_COMPONENT_TYPE: 1 uint32, 2 sint32, 3 float32
+    UINT location;          // GL vertex attribute location
+};
+struct InputSignatureHeader {
+    UINT magic;             // kInputSignatureMagic
+    UINT elementCount;
+};
+constexpr UINT kInputSignatureMagic = 0x31475349;  // "ISG1"
+
+// A GL program pipeline object with the pass's separable vertex and fragment programs; 0 unbinds.
+void setProgramPipeline(ID3D10Device* device, GLuint pipeline);
+// A uniform buffer at a GL uniform-buffer binding point; 0 unbinds.
+void setUniformBuffer(ID3D10Device* device, UINT binding, GLuint buffer);
+// A shader-resource view at a GL texture unit (null unbinds). A view whose texture is bound
+// as a render target at this moment is not bound for reading (as Direct3D 10 does).
+void setShaderResource(ID3D10Device* device, UINT unit, ID3D10ShaderResourceView* view);
+// A GL sampler object at a texture unit; 0 unbinds.
+void setSampler(ID3D10Device* device, UINT unit, GLuint sampler);
+// Output-merger and rasterizer state; null means the Direct3D 10 default state.
+void setBlendState(ID3D10Device* device, const D3D10_BLEND_DESC* desc, const FLOAT blendFactor[4],
+                   UINT sampleMask);
+void setDepthStencilState(ID3D10Device* device, const D3D10_DEPTH_STENCIL_DESC* desc,
+                          UINT stencilRef);
+void setRasterizerState(ID3D10Device* device, const D3D10_RASTERIZER_DESC* desc);
+
+}  // namespace platform::gl
