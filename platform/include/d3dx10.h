@@ -1,0 +1,37 @@
+// D3DX10: the effect compiler entry point and the matrix helpers (d3dx10math.h).
+//
+// D3DX10CreateEffectFromFileA compiles an fx_4_0 effect source file. The layer reads the effect
+// constructs itself (techniques, passes, state blocks, globals with initial values) and compiles
+// the remaining HLSL per entry point to OpenGL programs. What it accepts:
+//   pFileName    the file, read from disk (relative names against the current directory)
+//   pDefines     null, or macros ending with a {null, null} entry
+//   pInclude     null (#include is not supported)
+//   pProfile     "fx_4_0"
+//   HLSLFlags    D3D10_SHADER_ENABLE_STRICTNESS, D3D10_SHADER_DEBUG, D3D10_SHADER_SKIP_OPTIMIZATION,
+//                D3D10_SHADER_PACK_MATRIX_ROW_MAJOR / _COLUMN_MAJOR, D3D10_SHADER_OPTIMIZATION_LEVEL*
+//   FXFlags      0
+//   pDevice      the device made by D3D10CreateDeviceAndSwapChain (its GL context current)
+//   pEffectPool, pPump  null
+//   ppEffect     receives the effect (null on failure)
+//   ppErrors     optional; receives the compiler's messages ("file(line,column): error X....: ...")
+//                when compiling fails, and no blob when the file cannot be read
+//   pHResult     optional; receives the result as well
+// Anything else fails with E_INVALIDARG / E_NOTIMPL and a line on stderr.
+#pragma once
+
+#include <d3d10.h>
+#include <d3dx10math.h>
+
+struct ID3D10Blob;
+struct ID3DX10ThreadPump;
+
+#ifndef D3D10_ERROR_FILE_NOT_FOUND
+#define D3D10_ERROR_FILE_NOT_FOUND ((HRESULT)0x88790002L)
+#endif
+
+HRESULT WINAPI D3DX10CreateEffectFromFileA(LPCSTR pFileName, const D3D10_SHADER_MACRO* pDefines,
+                                           ID3D10Include* pInclude, LPCSTR pProfile,
+                                           UINT HLSLFlags, UINT FXFlags, ID3D10Device* pDevice,
+                                           ID3D10EffectPool* pEffectPool, ID3DX10ThreadPump* pPump,
+                                           ID3D10Effect** ppEffect, ID3D10Blob** ppErrors,
+                                           HRESULT* pHResult);
