@@ -1,0 +1,119 @@
+#include "render/render_frame.h"
+
+namespace {
+
+const FLOAT kBackBufferClear[4] = {0.2f, 0.2f, 0.2f, 1.0f};
+const FLOAT kTargetClear[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+// One texel of the 800-texel-wide targets, across and then down.
+FLOAT kHorizontalBlurStep[4] = {0.00125f, 0.0f, 0.0f, 0.0f};
+FLOAT kVerticalBlurStep[4] = {0.0f, 0.00125f, 0.0f, 0.0f};
+constexpr int kBlurTapCount = 40;
+constexpr float kBrightnessPower = 10.0f;
+constexpr float kFieldOfView = 0.5235988f;  // pi / 6, vertical
+
+ID3D10EffectVariable* variable(const RenderResources& resources, const char* name)
+{
+    return resources.effect->GetVariableByName(name);
+}
+
+// Binds target as the only render target (no depth), sets "tex" and applies pass name, in that
+// order, so that the pass never binds for reading a texture that is still an output.
+void drawQuadPass(const RenderResources& resources, ID3D10RenderTargetView* target,
+                  ID3D10ShaderResourceView* source, const char* name)
+{
+    ID3D10Device* device = resources.device.get();
+    variable(resources, "tex")->AsShaderResource()->SetResource(source);
+    ID3D10RenderTargetView* targets[1] = {target};
+    device->OMSetRenderTargets(1, targets, nullptr);
+    resources.technique->GetPassByName(name)->Apply(0);
+    device->Draw(4, 0);
+}
+
+}  // namespace
+
+void renderFrame(const RenderResources& resources, const ViewState& view)
+{
+    ID3D10Device* device = resources.device.get();
+
+    // 1. World, view and projection (row vectors: the left factor acts first).
+    D3DXMATRIX yawRotation;
+    D3DXMATRIX world;
+    D3DXMatrixRotationY(&yawRotation, view.yaw);
+    D3DXMatrixMultiply(&world, &resources.baseWorld, &yawRotation);
+    D3DXVECTOR3 eye(0.0f, 0.0f, view.zoomOffset - view.cameraDistance);
+    D3DXVECTOR3 lookAt(0.0f, 0.0f, 0.0f);
+    D3DXVECTOR3 up(0.0f, 1.0f, 0.0f);
+    D3DXMATRIX viewMatrix;
+    D3DXMatrixLookAtLH(&viewMatrix, &eye, &lookAt, &up);
+    D3DXMATRIX projection;
+    D3DXMatrixPerspectiveFovLH(&projection, kFieldOfView, 1.0f, 0.1f, 2.0f * view.cameraDistance);
+    D3DXMATRIX worldView;
+    D3DXMATRIX worldViewProjection;
+    D3DXMatrixMultiply(&worldView, &world, &viewMatrix);
+    D3DXMatrixMultiply(&worldViewProjection, &worldView, &projection);
+
+    // 2. The one viewport.
+    device->RSSetViewports(1, &resources.viewport);
+
+    // 3. Clears.
+    device->ClearRenderTargetView(resources.backBufferView.get(), kBackBufferClear);
+    device->ClearRenderTargetView(resources.targets[0].renderView.get(), kTargetClear);
+    device->ClearRenderTargetView(resources.targets[1].renderView.get(), kTargetClear);
+    device->ClearDepthStencilView(resources.depthView.get(), D3D10_CLEAR_DEPTH, 1.0f, 0);
+
+    // 4. The model pass writes the back buffer and offscreen target 0 at once, depth tested.
+    ID3D10RenderTargetView* modelTargets[2] = {resources.backBufferView.get(),
+                                               resources.targets[0].renderView.get()};
+    device->OMSetRenderTargets(2, modelTargets, resources.depthView.get());
+
+    // 5. Model input assembly.
+    ID3D10Buffer* modelBuffers[1] = {resources.modelVertexBuffer.get()};
+    UINT modelStride = sizeof(ModelVertex);
+    UINT offset = 0;
+    device->IASetVertexBuffers(0, 1, modelBuffers, &modelStride, &offset);
+    device->IASetIndexBuffer(resources.modelIndexBuffer.get(), DXGI_FORMAT_R32_UINT, 0);
+    device->IASetInputLayout(resources.modelLayout.get());
+    device->IASetPrimitiveTopology(D3D10_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+
+    // 6. Matrices and the eased effect values.
+    variable(resources, "wv")->AsMatrix()->SetMatrix(static_cast<float*>(worldView));
+    variable(resources, "wvp")->AsMatrix()->SetMatrix(static_cast<float*>(worldViewProjection));
+    variable(resources, "specPower")->AsScalar()->SetFloat(view.specPower);
+    variable(resources, "specEff")->AsScalar()->SetFloat(view.specEff);
+    variable(resources, "modelAlpha")->AsScalar()->SetFloat(view.modelAlpha);
+
+    // 7. The model; a model without triangles has nothing to draw.
+    resources.technique->GetPassByName("p0")->Apply(0);
+    if (resources.modelIndexCount > 0) {
+        device->DrawIndexed(resources.modelIndexCount, 0, 0);
+    }
+
+    // 8. Quad input assembly, shared by the blur and composite passes. The model's index
+    // buffer stays bound; quad draws do not use it.
+    ID3D10Buffer* quadBuffers[1] = {resources.quadVertexBuffer.get()};
+    UINT quadStride = sizeof(QuadVertex);
+    device->IASetVertexBuffers(0, 1, quadBuffers, &quadStride, &offset);
+    device->IASetInputLayout(resources.quadLayout.get());
+    device->IASetPrimitiveTopology(D3D10_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
+
+    // 9. Tap count, for both blur directions.
+    variable(resources, "blurUVCount")->AsScalar()->SetInt(kBlurTapCount);
+
+    // 10. Horizontal blur: target 0 into target 1.
+    variable(resources, "blurUVUnit")->AsVector()->SetFloatVector(kHorizontalBlurStep);
+    drawQuadPass(resources, resources.targets[1].renderView.get(),
+                 resources.targets[0].shaderView.get(), "p2");
+
+    // 11. Vertical blur: target 1 back into target 0.
+    variable(resources, "blurUVUnit")->AsVector()->SetFloatVector(kVerticalBlurStep);
+    drawQuadPass(resources, resources.targets[0].renderView.get(),
+                 resources.targets[1].shaderView.get(), "p2");
+
+    // 12. The glow over the model image in the back buffer.
+    variable(resources, "brightnessPower")->AsScalar()->SetFloat(kBrightnessPower);
+    drawQuadPass(resources, resources.backBufferView.get(),
+                 resources.targets[0].shaderView.get(), "p1");
+
+    // 13. Wait for the vertical blank.
+    resources.swapChain->Present(1, 0);
+}
