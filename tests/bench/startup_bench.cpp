@@ -1,0 +1,233 @@
+// Start-up benchmark of the viewer: runs the start-up sequence of WinMain step by step on each
+// model given (StlMesh::load, computeBounds, weldVertices, the window, RenderResources::create,
+// the first renderFrame), timing each step, then measures the frame rate with the window open.
+//
+//   startup_bench [--frames N] [--generate-sphere TRIANGLES PATH] model.stl...
+//
+// --generate-sphere writes a closed sphere of about TRIANGLES triangles as binary STL to PATH
+// and benchmarks it as well. Run it from a directory holding multirendertarget.fx (build/rundir);
+// it needs a display. Not part of the test suite: the figures depend on the machine.
+#include <windows.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/view_state.h"
+#include "mesh/stl_mesh.h"
+#include "mesh/weld.h"
+#include "render/render_frame.h"
+#include "render/render_resources.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double millisecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+LRESULT CALLBACK benchWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+void pumpMessages()
+{
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+}
+
+// A UV sphere of radius 10 with rings x segments quads, outward faces counter-clockwise.
+bool writeSphere(const char* path, uint32_t triangles)
+{
+    const uint32_t segments = static_cast<uint32_t>(std::sqrt(triangles / 2.0)) + 1;
+    const uint32_t rings = segments;
+    std::ofstream out(path, std::ios::binary);
+    char header[80] = "startup_bench sphere";
+    out.write(header, sizeof(header));
+    const uint32_t count = rings * segments * 2;
+    out.write(reinterpret_cast<const char*>(&count), 4);
+    auto point = [&](uint32_t ring, uint32_t segment, float p[3]) {
+        const double theta = M_PI * ring / rings;
+        const double phi = 2.0 * M_PI * segment / segments;
+        p[0] = static_cast<float>(10.0 * std::sin(theta) * std::cos(phi));
+        p[1] = static_cast<float>(10.0 * std::sin(theta) * std::sin(phi));
+        p[2] = static_cast<float>(10.0 * std::cos(theta));
+    };
+    auto triangle = [&](const float* a, const float* b, const float* c) {
+        float record[12] = {};
+        std::memcpy(record + 3, a, 12);
+        std::memcpy(record + 6, b, 12);
+        std::memcpy(record + 9, c, 12);
+        out.write(reinterpret_cast<const char*>(record), 48);
+        const uint16_t attributes = 0;
+        out.write(reinterpret_cast<const char*>(&attributes), 2);
+    };
+    for (uint32_t ring = 0; ring < rings; ++ring) {
+        for (uint32_t segment = 0; segment < segments; ++segment) {
+            float p00[3], p01[3], p10[3], p11[3];
+            point(ring, segment, p00);
+            point(ring, segment + 1, p01);
+            point(ring + 1, segment, p10);
+            point(ring + 1, segment + 1, p11);
+            triangle(p00, p10, p11);
+            triangle(p00, p11, p01);
+        }
+    }
+    return static_cast<bool>(out);
+}
+
+// One model through the start-up sequence, then frames with the window open.
+bool benchmarkModel(const char* path, int frames, const char* className)
+{
+    const Clock::time_point start = Clock::now();
+
+    StlMesh mesh;
+    if (!mesh.load(path)) {
+        std::fprintf(stderr, "%s: cannot be read\n", path);
+        return false;
+    }
+    const double loaded = millisecondsSince(start);
+
+    ModelBounds bounds = mesh.computeBounds();
+    std::vector<ModelVertex> weldedVertices;
+    std::vector<uint32_t> weldedIndices;
+    weldVertices(mesh.vertices, mesh.indices, weldedVertices, weldedIndices);
+    if (weldCollapsedModel(mesh.vertices, mesh.indices, weldedIndices)) {
+        weldedVertices.clear();
+        weldedIndices.clear();
+        weldVerticesExact(mesh.vertices, mesh.indices, weldedVertices, weldedIndices);
+    }
+    const double welded = millisecondsSince(start);
+
+    RECT frame = {0, 0, 800, 800};
+    AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
+    HWND window = CreateWindowExA(0, className, "startup_bench", WS_OVERLAPPEDWINDOW,
+                                  CW_USEDEFAULT, 0, frame.right - frame.left,
+                                  frame.bottom - frame.top, nullptr, nullptr, nullptr, nullptr);
+    if (window == nullptr) {
+        std::fprintf(stderr, "CreateWindowExA failed\n");
+        return false;
+    }
+    ShowWindow(window, SW_SHOWNORMAL);
+    const double windowShown = millisecondsSince(start);
+
+    RenderResources resources;
+    const bool created = resources.create(window, weldedVertices, weldedIndices, bounds);
+    const double resourcesMade = millisecondsSince(start);
+    if (!created) {
+        std::fprintf(stderr, "RenderResources::create failed\n");
+        resources.release();
+        DestroyWindow(window);
+        return false;
+    }
+
+    // The same effect compiled once more on the same device: the share of create that the
+    // effect build takes (create itself is one call).
+    double effectAgain = 0.0;
+    {
+        const Clock::time_point effectStart = Clock::now();
+        ComHolder<ID3D10Effect> effect;
+        D3DX10CreateEffectFromFileA("multirendertarget.fx", nullptr, nullptr, "fx_4_0",
+                                    D3D10_SHADER_ENABLE_STRICTNESS, 0, resources.device.get(),
+                                    nullptr, nullptr, &effect, nullptr, nullptr);
+        effectAgain = millisecondsSince(effectStart);
+    }
+
+    ViewState view(bounds);
+    const Clock::time_point firstFrameStart = Clock::now();
+    pumpMessages();
+    view.advance(inputState);
+    renderFrame(resources, view);
+    const double firstFrame = millisecondsSince(firstFrameStart);
+    const double total = resourcesMade + firstFrame;
+    // Wall-clock time of the first presented frame, for a caller that noted the process start.
+    const long long presentedAt = std::chrono::duration_cast<std::chrono::microseconds>(
+                                      std::chrono::system_clock::now().time_since_epoch())
+                                      .count();
+
+    // The frame rate the user sees: frames paced by the present, slowly turning the model.
+    const Clock::time_point framesStart = Clock::now();
+    for (int i = 0; i < frames; ++i) {
+        pumpMessages();
+        inputState.dragTotalX += 2;
+        view.advance(inputState);
+        renderFrame(resources, view);
+    }
+    const double framesTime = millisecondsSince(framesStart);
+
+    std::printf("%s\n", path);
+    std::printf("  triangles %zu, welded vertices %zu\n", mesh.indices.size() / 3,
+                weldedVertices.size());
+    std::printf("  load                    %9.1f ms\n", loaded);
+    std::printf("  bounds + weld           %9.1f ms\n", welded - loaded);
+    std::printf("  window                  %9.1f ms\n", windowShown - welded);
+    std::printf("  RenderResources::create %9.1f ms  (effect build alone, repeated: %.1f ms)\n",
+                resourcesMade - windowShown, effectAgain);
+    std::printf("  first frame             %9.1f ms\n", firstFrame);
+    std::printf("  start to first frame    %9.1f ms\n", total);
+    std::printf("  first frame presented at %lld us (wall clock)\n", presentedAt);
+    std::printf("  frames per second       %9.1f     (%d frames, window open)\n",
+                frames * 1000.0 / framesTime, frames);
+
+    resources.release();
+    DestroyWindow(window);
+    pumpMessages();
+    inputState = InputState{};
+    return true;
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int)
+{
+    // Arguments arrive joined by single blanks.
+    std::vector<std::string> args;
+    for (const char* p = lpCmdLine; *p != '\0';) {
+        while (*p == ' ') ++p;
+        const char* begin = p;
+        while (*p != '\0' && *p != ' ') ++p;
+        if (p > begin) args.emplace_back(begin, p);
+    }
+
+    WNDCLASSEXA windowClass = {};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.lpfnWndProc = benchWindowProc;
+    windowClass.hInstance = hInstance;
+    windowClass.lpszClassName = "StartupBench";
+    if (!RegisterClassExA(&windowClass)) {
+        std::fprintf(stderr, "RegisterClassExA failed\n");
+        return 1;
+    }
+
+    int frames = 120;
+    bool ok = true;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--frames" && i + 1 < args.size()) {
+            frames = std::atoi(args[++i].c_str());
+        } else if (args[i] == "--generate-sphere" && i + 2 < args.size()) {
+            const uint32_t triangles = static_cast<uint32_t>(std::atol(args[i + 1].c_str()));
+            const std::string& path = args[i + 2];
+            i += 2;
+            if (!writeSphere(path.c_str(), triangles)) {
+                std::fprintf(stderr, "%s: cannot be written\n", path.c_str());
+                return 1;
+            }
+            ok = benchmarkModel(path.c_str(), frames, "StartupBench") && ok;
+        } else {
+            ok = benchmarkModel(args[i].c_str(), frames, "StartupBench") && ok;
+        }
+    }
+    return ok ? 0 : 1;
+}
