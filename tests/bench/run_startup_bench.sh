@@ -32,4 +32,5 @@ run() {
     'BEGIN { printf "  process start to first frame %7.1f ms\n\n", (b - a) / 1000.0 }'
 }
 run Saba2.stl
-run --generate-sphere 1000000 "$work/sphere1m.stl"
+"$build/tests/bench/startup_bench" --write-sphere 1000000 "$work/sphere1m.stl"
+run "$work/sphere1m.stl"

@@ -2,10 +2,10 @@
 // model given (StlMesh::load, computeBounds, weldVertices, the window, RenderResources::create,
 // the first renderFrame), timing each step, then measures the frame rate with the window open.
 //
-//   startup_bench [--frames N] [--generate-sphere TRIANGLES PATH] model.stl...
+//   startup_bench [--frames N] [--write-sphere TRIANGLES PATH] model.stl...
 //
-// --generate-sphere writes a closed sphere of about TRIANGLES triangles as binary STL to PATH
-// and benchmarks it as well. Run it from a directory holding multirendertarget.fx (build/rundir);
+// --write-sphere writes a closed sphere of about TRIANGLES triangles as binary STL to PATH
+// (a large model to benchmark in a later run). Run it from a directory holding multirendertarget.fx (build/rundir);
 // it needs a display. Not part of the test suite: the figures depend on the machine.
 #include <windows.h>
 
@@ -216,7 +216,7 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int)
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--frames" && i + 1 < args.size()) {
             frames = std::atoi(args[++i].c_str());
-        } else if (args[i] == "--generate-sphere" && i + 2 < args.size()) {
+        } else if (args[i] == "--write-sphere" && i + 2 < args.size()) {
             const uint32_t triangles = static_cast<uint32_t>(std::atol(args[i + 1].c_str()));
             const std::string& path = args[i + 2];
             i += 2;
@@ -224,7 +224,6 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int)
                 std::fprintf(stderr, "%s: cannot be written\n", path.c_str());
                 return 1;
             }
-            ok = benchmarkModel(path.c_str(), frames, "StartupBench") && ok;
         } else {
             ok = benchmarkModel(args[i].c_str(), frames, "StartupBench") && ok;
         }
