@@ -1,0 +1,34 @@
+// Welding: turns a triangle soup into an indexed mesh with averaged normals.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "mesh/stl_mesh.h"
+
+// Merges corners lying within sqrt(1e-5) of a welded vertex of the same unit cell (the cell
+// of a position is given by the low 16 bits of each coordinate truncated toward zero; NaN,
+// infinite or out-of-range coordinates give 0). Each corner, in index-list order, joins the
+// earliest-created welded vertex of its cell whose creating position satisfies the
+// single-precision test ((dx*dx + dy*dy) + dz*dz) < 1e-5f, or else creates a new one.
+// A welded vertex keeps its creating corner's position; its normal becomes the normalised
+// average of the normals of every corner merged into it (summed in index-list order, (0,0,0)
+// when the average has zero length).
+// Appends to both outputs, which must be empty on entry: weldedIndices gets exactly one
+// index per input index. Every input index must be less than vertices.size().
+void weldVertices(const std::vector<ModelVertex>& vertices, const std::vector<uint32_t>& indices,
+                  std::vector<ModelVertex>& weldedVertices, std::vector<uint32_t>& weldedIndices);
+
+// The same procedure and outputs, but a corner joins only a welded vertex whose position
+// equals its own (float ==, per component: -0 equals 0, NaN equals nothing).
+void weldVerticesExact(const std::vector<ModelVertex>& vertices,
+                       const std::vector<uint32_t>& indices,
+                       std::vector<ModelVertex>& weldedVertices,
+                       std::vector<uint32_t>& weldedIndices);
+
+// True when welding crushed the model: more than 1 % of the triangles whose three corners had
+// distinct positions ended with fewer than three distinct welded indices. This happens to
+// models drawn in units so small that neighbouring corners lie within the merging distance.
+bool weldCollapsedModel(const std::vector<ModelVertex>& vertices,
+                        const std::vector<uint32_t>& indices,
+                        const std::vector<uint32_t>& weldedIndices);

@@ -1,0 +1,71 @@
+#include <array>
+#include <cmath>
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "mesh/stl_mesh.h"
+
+namespace {
+
+StlMesh meshOf(const std::vector<std::array<float, 3>>& positions) {
+    StlMesh mesh;
+    for (const auto& p : positions)
+        mesh.vertices.push_back(ModelVertex{{p[0], p[1], p[2]}, {0, 0, 1}});
+    return mesh;
+}
+
+struct BoundsCase {
+    const char* name;
+    std::vector<std::array<float, 3>> positions;
+    ModelBounds expected;
+};
+
+class ModelBoundsTest : public ::testing::TestWithParam<BoundsCase> {};
+
+TEST_P(ModelBoundsTest, BoxGrowsFromTheOrigin) {
+    const ModelBounds b = meshOf(GetParam().positions).computeBounds();
+    for (int a = 0; a < 3; ++a) {
+        EXPECT_EQ(b.halfExtents[a], GetParam().expected.halfExtents[a]) << "axis " << a;
+        EXPECT_EQ(b.center[a], GetParam().expected.center[a]) << "axis " << a;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ModelBoundsTest,
+    ::testing::Values(
+        BoundsCase{"Empty", {}, {{0, 0, 0}, {0, 0, 0}}},
+        BoundsCase{"AllAtOrigin", {{0, 0, 0}, {0, 0, 0}, {-0.0f, 0, 0}}, {{0, 0, 0}, {0, 0, 0}}},
+        // The box keeps reaching down to the origin on x and z.
+        BoundsCase{"ContainsOrigin", {{10, -1, 5}, {20, 1, 5}}, {{10, 1, 2.5f}, {10, 0, 2.5f}}},
+        // NaN never compares less or greater, so it leaves its axis alone.
+        BoundsCase{"NaNLeavesItsAxis", {{NAN, 2, 2}, {1, NAN, -2}}, {{0.5f, 1, 2}, {0.5f, 1, 0}}}),
+    [](const ::testing::TestParamInfo<BoundsCase>& info) { return info.param.name; });
+
+TEST(ModelBounds, MinAndMaxAreDerivedFromTheRecordForEveryVertex) {
+    // On x, min and max taken from the rounded record after the second vertex differ in the
+    // last bits from the true min and max, and so does the result: a plain min/max box gives
+    // half extent 4.68742943 and center -0.692262411 here.
+    const ModelBounds b =
+        meshOf({{-4.78042078f, 0, 0}, {3.99516678f, 0, 0}, {-5.3796916f, 0, 0}}).computeBounds();
+    EXPECT_EQ(b.halfExtents[0], 4.68742895f);
+    EXPECT_EQ(b.center[0], -0.69226253f);
+}
+
+TEST(ModelBounds, VerticesInsideOrOnTheBoxLeaveItBitForBit) {
+    const std::vector<std::array<float, 3>> outer = {{0.3f, -1.7f, 2.9f}, {-4.1f, 3.3f, 0.7f}};
+    const ModelBounds before = meshOf(outer).computeBounds();
+    std::vector<std::array<float, 3>> more = outer;
+    for (int a = 0; a < 3; ++a) { // one vertex on each face of the box, one inside
+        std::array<float, 3> onFace = {before.center[0], before.center[1], before.center[2]};
+        onFace[a] = before.center[a] - before.halfExtents[a];
+        more.push_back(onFace);
+        onFace[a] = before.center[a] + before.halfExtents[a];
+        more.push_back(onFace);
+    }
+    more.push_back({before.center[0], before.center[1], before.center[2]});
+    const ModelBounds after = meshOf(more).computeBounds();
+    EXPECT_EQ(0, std::memcmp(&before, &after, sizeof before));
+}
+
+} // namespace

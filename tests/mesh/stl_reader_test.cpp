@@ -1,0 +1,157 @@
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "mesh/stl_mesh.h"
+#include "stl_fixtures.h"
+#include "track_allocations.h"
+
+namespace {
+
+bool loadBytes(StlMesh& mesh, const std::string& bytes) {
+    return mesh.load(writeTempFile("model.stl", bytes).c_str());
+}
+
+void expectEmpty(const StlMesh& mesh) {
+    EXPECT_TRUE(mesh.vertices.empty());
+    EXPECT_TRUE(mesh.indices.empty());
+}
+
+TEST(StlReader, MissingFileFails) {
+    StlMesh mesh;
+    EXPECT_FALSE(mesh.load((::testing::TempDir() + "no_such_model.stl").c_str()));
+    expectEmpty(mesh);
+}
+
+TEST(StlReader, DirectoryFails) {
+    StlMesh mesh;
+    EXPECT_FALSE(mesh.load(::testing::TempDir().c_str()));
+    expectEmpty(mesh);
+}
+
+// Files that cannot hold what their header announces are rejected before anything is read
+// from past their end, and the mesh stays empty.
+struct RejectCase {
+    const char* name;
+    std::string bytes;
+};
+
+class StlReaderRejects : public ::testing::TestWithParam<RejectCase> {};
+
+TEST_P(StlReaderRejects, ReturnsFalseAndLeavesMeshEmpty) {
+    StlMesh mesh;
+    EXPECT_FALSE(loadBytes(mesh, GetParam().bytes));
+    expectEmpty(mesh);
+}
+
+const StlTriangle kUnitTriangle{{0, 0, 0, 1, 0, 0, 0, 1, 0}};
+
+INSTANTIATE_TEST_SUITE_P(
+    ShortAndForeignFiles, StlReaderRejects,
+    ::testing::Values(
+        RejectCase{"Empty", ""},
+        RejectCase{"HeaderOnlyPartly", std::string(83, '\0')},
+        // Two records announced, one and a half present.
+        RejectCase{"TruncatedRecord",
+                   stlBytes({kUnitTriangle, kUnitTriangle}, 2).substr(0, 84 + 75)},
+        RejectCase{"OneByteShort", stlBytes({kUnitTriangle}).substr(0, 84 + 49)},
+        RejectCase{"TextForm",
+                   "solid cube\n  facet normal 0 0 1\n    outer loop\n      vertex 0 0 0\n"
+                   "      vertex 1 0 0\n      vertex 0 1 0\n    endloop\n  endfacet\n"
+                   "endsolid cube\n"}),
+    [](const ::testing::TestParamInfo<RejectCase>& info) { return info.param.name; });
+
+TEST(StlReader, ForgedCountFailsWithoutAllocatingForIt) {
+    // One record present, fifty million announced (3.6 GB of vertices): rejected by the size
+    // check, so no list is reserved for the announced count.
+    StlMesh mesh;
+    const std::string path = writeTempFile("forged.stl", stlBytes({kUnitTriangle}, 50000000u));
+    AllocationTracker tracker;
+    EXPECT_FALSE(mesh.load(path.c_str()));
+    EXPECT_LT(tracker.largest(), size_t(1) << 20);
+    expectEmpty(mesh);
+}
+
+TEST(StlReader, ZeroCountIsAnEmptyModel) {
+    StlMesh mesh;
+    EXPECT_TRUE(loadBytes(mesh, stlBytes({}, 0)));
+    expectEmpty(mesh);
+}
+
+// Face normals come from the corners alone: the stored normal is never read.
+struct NormalCase {
+    const char* name;
+    StlTriangle triangle;
+    float normal[3];
+};
+
+class StlReaderNormals : public ::testing::TestWithParam<NormalCase> {};
+
+TEST_P(StlReaderNormals, ComputesFaceNormalFromCorners) {
+    const NormalCase& c = GetParam();
+    StlMesh mesh;
+    ASSERT_TRUE(loadBytes(mesh, stlBytes({c.triangle})));
+    ASSERT_EQ(mesh.vertices.size(), 3u);
+    EXPECT_EQ(mesh.indices, (std::vector<uint32_t>{0, 1, 2}));
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(0, std::memcmp(mesh.vertices[k].position, c.triangle.corners + 3 * k, 12));
+        for (int a = 0; a < 3; ++a)
+            EXPECT_EQ(mesh.vertices[k].normal[a], c.normal[a]) << "vertex " << k << " axis " << a;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Corners, StlReaderNormals,
+    ::testing::Values(
+        NormalCase{"CounterClockwiseUp", {{0, 0, 0, 1, 0, 0, 0, 1, 0}, {9, 9, 9}}, {0, 0, 1}},
+        NormalCase{"ClockwiseDown", {{0, 0, 0, 0, 1, 0, 1, 0, 0}, {0, 0, 1}}, {0, 0, -1}},
+        NormalCase{"UnitLengthWhateverTheSize", {{0, 0, 0, 2, 0, 0, 0, 0, 3}}, {0, -1, 0}},
+        NormalCase{"RepeatedCorner", {{1, 2, 3, 1, 2, 3, 4, 5, 6}, {0, 0, 1}}, {0, 0, 0}},
+        NormalCase{"Collinear", {{0, 0, 0, 1, 1, 1, 2, 2, 2}}, {0, 0, 0}}),
+    [](const ::testing::TestParamInfo<NormalCase>& info) { return info.param.name; });
+
+TEST(StlReader, DecodesOddRecordsAtUnalignedOffsetsAndSharesNothing) {
+    // Record 1 starts at byte 134, so its floats sit at offsets 2 mod 4. Two triangles share
+    // corners in the file; the reader still gives each its own three vertices.
+    std::vector<StlTriangle> triangles = {
+        {{0.1f, 0.2f, 0.3f, 1.5f, 0.2f, 0.3f, 0.1f, 2.5f, 0.3f}},
+        {{1.5f, 0.2f, 0.3f, 0.1f, 2.5f, 0.3f, -7.25f, 1e-3f, 3e7f}},
+        {{-1, -2, -3, -4, -5, -6, -7, -8, -10}},
+    };
+    StlMesh mesh;
+    ASSERT_TRUE(loadBytes(mesh, stlBytes(triangles)));
+    ASSERT_EQ(mesh.vertices.size(), 9u);
+    std::vector<uint32_t> expected(9);
+    for (uint32_t i = 0; i < 9; ++i)
+        expected[i] = i;
+    EXPECT_EQ(mesh.indices, expected);
+    for (size_t t = 0; t < triangles.size(); ++t)
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(0, std::memcmp(mesh.vertices[3 * t + k].position,
+                                     triangles[t].corners + 3 * k, 12))
+                << "triangle " << t << " corner " << k;
+    EXPECT_EQ(mesh.vertices.capacity(), 9u) << "the vertex list is reserved exactly";
+    EXPECT_EQ(mesh.indices.capacity(), 9u) << "the index list is reserved exactly";
+}
+
+TEST(StlReader, IgnoresHeaderStoredNormalsAttributesAndTrailingBytes) {
+    std::vector<StlTriangle> plain = {{{0, 0, 0, 1, 0, 0, 0, 1, 0}},
+                                      {{0, 0, 1, 0, 1, 1, 1, 0, 1}}};
+    std::vector<StlTriangle> noisy = plain;
+    noisy[0].storedNormal[0] = NAN;
+    noisy[0].attributes = 0xBEEF;
+    noisy[1].storedNormal[2] = -1.0f;
+    noisy[1].attributes = 7;
+    StlMesh a, b;
+    ASSERT_TRUE(loadBytes(a, stlBytes(plain)));
+    ASSERT_TRUE(loadBytes(b, stlBytes(noisy, 2, "solid but binary, with trailing bytes") +
+                                 std::string(123, '\x7f')));
+    ASSERT_EQ(a.vertices.size(), 6u);
+    ASSERT_EQ(b.vertices.size(), 6u);
+    EXPECT_EQ(0, std::memcmp(a.vertices.data(), b.vertices.data(), 6 * sizeof(ModelVertex)));
+    EXPECT_EQ(a.indices, b.indices);
+}
+
+} // namespace
