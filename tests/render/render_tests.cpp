@@ -169,7 +169,7 @@ protected:
 
 TEST_F(RenderFrameTest, EmptyModelShowsTheClearColourAndBlackOffscreenTargets)
 {
-    create(projectEffectText(), TestModel{});
+    ASSERT_NO_FATAL_FAILURE(create(projectEffectText(), TestModel{}));
     EXPECT_EQ(resources.modelVertexBuffer.get(), nullptr);
     EXPECT_EQ(resources.modelIndexBuffer.get(), nullptr);
     EXPECT_EQ(resources.modelIndexCount, 0u);
@@ -205,7 +205,7 @@ TEST_F(RenderFrameTest, ModelIsCentredUprightAndFramedByItsBounds)
     const float half[3] = {1.0f, 1.5f, 3.0f};
     TestModel box;
     appendBox(box, center, half);
-    create(kFlatEffect, box);
+    ASSERT_NO_FATAL_FAILURE(create(kFlatEffect, box));
     Image image = frameAfter(1);
     ASSERT_FALSE(image.rgba.empty());
 
@@ -238,7 +238,7 @@ TEST_F(RenderFrameTest, ModelIsCentredUprightAndFramedByItsBounds)
 // The file's +X is the viewer's right and its +Z the viewer's up (no mirror, row 0 at top).
 TEST_F(RenderFrameTest, BlockOnTheUpperRightOfTheFileAppearsUpperRight)
 {
-    create(kFlatEffect, cubeWithBlockTopRight());
+    ASSERT_NO_FATAL_FAILURE(create(kFlatEffect, cubeWithBlockTopRight()));
     Image image = frameAfter(1);
     ASSERT_FALSE(image.rgba.empty());
     const int topLeft = countRed(image, 0, 0, 400, 400);
@@ -255,7 +255,7 @@ class DragTest : public RenderFrameTest, public ::testing::WithParamInterface<in
 TEST_P(DragTest, DragTurnsTheFrontTowardTheMouse)
 {
     const int dragPixels = GetParam();
-    create(kFlatEffect, cubeWithNose());
+    ASSERT_NO_FATAL_FAILURE(create(kFlatEffect, cubeWithNose()));
     Image before = frameAfter(1);
     ASSERT_FALSE(before.rgba.empty());
     // Face on, the nose hides inside the cube's outline: the image is symmetric.
@@ -285,7 +285,7 @@ class WheelTest : public RenderFrameTest, public ::testing::WithParamInterface<i
 TEST_P(WheelTest, WheelMovesTheCamera)
 {
     const int notches = GetParam();
-    create(kFlatEffect, cube());
+    ASSERT_NO_FATAL_FAILURE(create(kFlatEffect, cube()));
     Image before = frameAfter(1);
     inputState.wheelNotches = notches;
     Image after = frameAfter(kSettle);
@@ -307,7 +307,7 @@ INSTANTIATE_TEST_SUITE_P(Notches, WheelTest, ::testing::Values(4, -4));
 // past its silhouette into the background, fading out with distance.
 TEST_F(RenderFrameTest, GlowSpreadsPastTheModelsEdge)
 {
-    create(projectEffectText(), cube());
+    ASSERT_NO_FATAL_FAILURE(create(projectEffectText(), cube()));
     Image image = frameAfter(1);
     ASSERT_FALSE(image.rgba.empty());
     EXPECT_FALSE(isClearGrey(image.at(400, 400)));
@@ -328,7 +328,7 @@ TEST_F(RenderFrameTest, GlowSpreadsPastTheModelsEdge)
 // q fades the model to the background over several frames; a second q brings it back.
 TEST_F(RenderFrameTest, QFadesTheModelOutAndBackIn)
 {
-    create(projectEffectText(), cube());
+    ASSERT_NO_FATAL_FAILURE(create(projectEffectText(), cube()));
     Image shown = frameAfter(1);
     ASSERT_FALSE(shown.rgba.empty());
     const float* centre = shown.at(400, 400);
@@ -360,7 +360,7 @@ TEST_F(RenderFrameTest, QFadesTheModelOutAndBackIn)
 // w / a raise the specular power / factor: a and w change the highlight of the lit face.
 TEST_F(RenderFrameTest, SpecularKeysRestyleTheModel)
 {
-    create(projectEffectText(), cube());
+    ASSERT_NO_FATAL_FAILURE(create(projectEffectText(), cube()));
     Image before = frameAfter(1);
     ASSERT_FALSE(before.rgba.empty());
     const float centreBefore = brightness(before.at(400, 400));
