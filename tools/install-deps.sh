@@ -19,6 +19,8 @@ if [ "${1:-}" = "--test" ]; then
     xvfb xauth             # the virtual X server the tests start
     xdotool x11-utils      # real input events, window inspection
     imagemagick            # screenshots and image comparison
+    python3                # the end-to-end tests' model writer
+    libx11-dev             # the end-to-end tests' close-request helper
   )
 fi
 
