@@ -41,4 +41,9 @@ void setDepthStencilState(ID3D10Device* device, const D3D10_DEPTH_STENCIL_DESC* 
                           UINT stencilRef);
 void setRasterizerState(ID3D10Device* device, const D3D10_RASTERIZER_DESC* desc);
 
+// Makes the device's GL context current, for the effect's own GL work (uploads, and deleting
+// its objects after the window is gone: the device then uses a hidden window of its own).
+// False when no GL call can be made; the effect then skips its GL calls.
+bool makeContextCurrent(ID3D10Device* device);
+
 }  // namespace platform::gl

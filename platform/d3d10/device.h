@@ -1,0 +1,231 @@
+// Inside the layer: the Direct3D 10 device on one OpenGL 4.5 core context.
+//
+// Direct3D and OpenGL differ in a few conventions; they are reconciled here, once:
+// - Origin and depth: the context runs with glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE). Clip
+//   y = +1 lands on window row 0, which is memory row 0 of a texture, so D3D's texture row 0
+//   (the top row) is GL's row 0 everywhere: uploads, render targets, sampling and read-back
+//   need no flip. Only Present flips, when it copies the back buffer to the window.
+// - Facing: the upper-left origin mirrors window y, which turns GL's winding the other way;
+//   the rasterizer state is translated with that in mind (see applyRasterizerState).
+// - Bindings: the device holds a reference to every object bound to it, as Direct3D does.
+//   A texture is never bound for reading while it is bound for output (the hazard rule).
+// - Clears clear the whole view whatever the blend, depth or rasterizer state says.
+#pragma once
+
+#include <d3d10.h>
+#include <epoxy/gl.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/common/com_object.h"
+
+struct SDL_Window;
+
+namespace platform::gl {
+
+class Device;
+class Texture2D;
+class Buffer;
+class RenderTargetView;
+class DepthStencilView;
+class ShaderResourceView;
+class InputLayout;
+
+// One line on stderr, prefixed with the call that failed.
+void reportError(const char* call, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Everything a device makes. Each child keeps the device (and its context) alive through a
+// reference the program never sees, so releasing the device first cannot leave a child
+// without its GL objects' context.
+template <class Iface, const IID&... Iids>
+class DeviceChild : public ComObject<Iface, Iids...> {
+public:
+    explicit DeviceChild(Device* device);
+    ~DeviceChild() override;
+    void STDMETHODCALLTYPE GetDevice(ID3D10Device** ppDevice) override;
+    Device* device() const { return device_; }
+
+protected:
+    Device* device_;
+};
+
+class Device final : public ID3D10Device {
+public:
+    // Creates the GL context on the window and sets the Direct3D defaults. Null on failure,
+    // after a line on stderr.
+    static Device* create(HWND window, SDL_Window* sdlWindow);
+
+    // IUnknown: the count the program sees. The device goes when it and the children's
+    // internal count are both zero; at zero outside references it first unbinds everything.
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppvObject) override;
+    ULONG STDMETHODCALLTYPE AddRef() override;
+    ULONG STDMETHODCALLTYPE Release() override;
+
+    void STDMETHODCALLTYPE DrawIndexed(UINT IndexCount, UINT StartIndexLocation,
+                                       INT BaseVertexLocation) override;
+    void STDMETHODCALLTYPE Draw(UINT VertexCount, UINT StartVertexLocation) override;
+    void STDMETHODCALLTYPE IASetInputLayout(ID3D10InputLayout* pInputLayout) override;
+    void STDMETHODCALLTYPE IASetVertexBuffers(UINT StartSlot, UINT NumBuffers,
+                                              ID3D10Buffer* const* ppVertexBuffers,
+                                              const UINT* pStrides, const UINT* pOffsets) override;
+    void STDMETHODCALLTYPE IASetIndexBuffer(ID3D10Buffer* pIndexBuffer, DXGI_FORMAT Format,
+                                            UINT Offset) override;
+    void STDMETHODCALLTYPE IASetPrimitiveTopology(D3D10_PRIMITIVE_TOPOLOGY Topology) override;
+    void STDMETHODCALLTYPE OMSetRenderTargets(UINT NumViews,
+                                              ID3D10RenderTargetView* const* ppRenderTargetViews,
+                                              ID3D10DepthStencilView* pDepthStencilView) override;
+    void STDMETHODCALLTYPE RSSetViewports(UINT NumViewports,
+                                          const D3D10_VIEWPORT* pViewports) override;
+    void STDMETHODCALLTYPE CopyResource(ID3D10Resource* pDstResource,
+                                        ID3D10Resource* pSrcResource) override;
+    void STDMETHODCALLTYPE ClearRenderTargetView(ID3D10RenderTargetView* pRenderTargetView,
+                                                 const FLOAT ColorRGBA[4]) override;
+    void STDMETHODCALLTYPE ClearDepthStencilView(ID3D10DepthStencilView* pDepthStencilView,
+                                                 UINT ClearFlags, FLOAT Depth,
+                                                 UINT8 Stencil) override;
+    void STDMETHODCALLTYPE ClearState() override;
+    void STDMETHODCALLTYPE Flush() override;
+    HRESULT STDMETHODCALLTYPE CreateBuffer(const D3D10_BUFFER_DESC* pDesc,
+                                           const D3D10_SUBRESOURCE_DATA* pInitialData,
+                                           ID3D10Buffer** ppBuffer) override;
+    HRESULT STDMETHODCALLTYPE CreateTexture2D(const D3D10_TEXTURE2D_DESC* pDesc,
+                                              const D3D10_SUBRESOURCE_DATA* pInitialData,
+                                              ID3D10Texture2D** ppTexture2D) override;
+    HRESULT STDMETHODCALLTYPE CreateShaderResourceView(
+        ID3D10Resource* pResource, const D3D10_SHADER_RESOURCE_VIEW_DESC* pDesc,
+        ID3D10ShaderResourceView** ppSRView) override;
+    HRESULT STDMETHODCALLTYPE CreateRenderTargetView(ID3D10Resource* pResource,
+                                                     const D3D10_RENDER_TARGET_VIEW_DESC* pDesc,
+                                                     ID3D10RenderTargetView** ppRTView) override;
+    HRESULT STDMETHODCALLTYPE CreateDepthStencilView(
+        ID3D10Resource* pResource, const D3D10_DEPTH_STENCIL_VIEW_DESC* pDesc,
+        ID3D10DepthStencilView** ppDepthStencilView) override;
+    HRESULT STDMETHODCALLTYPE CreateInputLayout(const D3D10_INPUT_ELEMENT_DESC* pInputElementDescs,
+                                                UINT NumElements,
+                                                const void* pShaderBytecodeWithInputSignature,
+                                                SIZE_T BytecodeLength,
+                                                ID3D10InputLayout** ppInputLayout) override;
+
+    // --- inside the layer ---
+    void addInternalRef() { ++internalRefs_; }
+    void releaseInternalRef();
+
+    // Makes the context current (on the output window while it exists, else on a hidden
+    // window of the device's own). False when no GL call can be made.
+    bool makeCurrent();
+    // The output window with the context current on it, for Present; null once it is gone.
+    SDL_Window* makeCurrentOnOutputWindow();
+    HWND outputWindow() const { return window_; }
+
+    // A texture is going away: framebuffers made for it go too.
+    void forgetTexture(GLuint texture);
+
+    // Effect bindings (effect_binding.h).
+    void setProgramPipeline(GLuint pipeline);
+    void setUniformBuffer(UINT binding, GLuint buffer);
+    void setShaderResource(UINT unit, ID3D10ShaderResourceView* view);
+    void setSampler(UINT unit, GLuint sampler);
+    void setBlendState(const D3D10_BLEND_DESC* desc, const FLOAT blendFactor[4], UINT sampleMask);
+    void setDepthStencilState(const D3D10_DEPTH_STENCIL_DESC* desc, UINT stencilRef);
+    void setRasterizerState(const D3D10_RASTERIZER_DESC* desc);
+
+private:
+    Device(HWND window, SDL_Window* sdlWindow, void* context);
+    ~Device();
+    void initialiseContext();
+    void destroyIfUnused();
+
+    bool boundForOutput(const Texture2D* texture) const;
+    void unbindShaderResourcesOf(const Texture2D* texture);
+    void bindFramebuffer();
+    GLuint framebufferFor(const GLuint textures[9], const UINT mips[9]);
+    bool prepareDraw(const char* call);
+
+    void applyBlendState(const D3D10_BLEND_DESC& desc, const FLOAT factor[4], UINT sampleMask,
+                         bool force);
+    void applyDepthStencilState(const D3D10_DEPTH_STENCIL_DESC& desc, UINT stencilRef, bool force);
+    void applyRasterizerState(const D3D10_RASTERIZER_DESC& desc, bool force);
+
+    HWND window_;
+    SDL_Window* sdlWindow_;
+    SDL_Window* fallbackWindow_ = nullptr;
+    void* context_;
+    bool contextLost_ = false;
+    ULONG refs_ = 1;
+    ULONG internalRefs_ = 0;
+    bool releasing_ = false;
+
+    GLint maxTextureUnits_ = 16;
+    GLint maxUniformBuffers_ = 14;
+    GLuint emptyVao_ = 0;
+    GLuint zeroBuffer_ = 0;
+    GLuint nullFramebuffer_ = 0;
+
+    // Input assembly.
+    InputLayout* inputLayout_ = nullptr;
+    Buffer* vertexBuffers_[D3D10_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT] = {};
+    UINT strides_[D3D10_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT] = {};
+    UINT offsets_[D3D10_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT] = {};
+    Buffer* indexBuffer_ = nullptr;
+    GLenum indexType_ = 0;
+    UINT indexSize_ = 0;
+    UINT indexOffset_ = 0;
+    GLenum primitiveMode_ = 0;
+    bool inputDirty_ = true;
+
+    // Output merger.
+    RenderTargetView* renderTargets_[D3D10_SIMULTANEOUS_RENDER_TARGET_COUNT] = {};
+    DepthStencilView* depthStencil_ = nullptr;
+    struct FramebufferEntry {
+        GLuint textures[9];
+        UINT mips[9];
+        GLuint framebuffer;
+    };
+    std::vector<FramebufferEntry> framebuffers_;
+    GLuint boundFramebuffer_ = 0;
+
+    // Shader stage bindings made by the effect.
+    GLuint pipeline_ = 0;
+    std::vector<ShaderResourceView*> shaderResources_;
+    std::vector<GLuint> samplers_;
+    std::vector<GLuint> uniformBuffers_;
+    bool warnedReadWhileBound_ = false;
+    bool warnedOutputWhileRead_ = false;
+
+    // Pipeline state as last applied to GL.
+    D3D10_BLEND_DESC blend_{};
+    FLOAT blendFactor_[4] = {1, 1, 1, 1};
+    UINT sampleMask_ = D3D10_DEFAULT_SAMPLE_MASK;
+    D3D10_DEPTH_STENCIL_DESC depthStencilState_{};
+    UINT stencilRef_ = 0;
+    D3D10_RASTERIZER_DESC rasterizer_{};
+};
+
+// The layer's object behind an interface pointer the program passes in; every such pointer was
+// made by this layer.
+Device* toDevice(ID3D10Device* device);
+
+// The Direct3D 10 default states (what a null state object means).
+D3D10_BLEND_DESC defaultBlendDesc();
+D3D10_DEPTH_STENCIL_DESC defaultDepthStencilDesc();
+D3D10_RASTERIZER_DESC defaultRasterizerDesc();
+
+template <class Iface, const IID&... Iids>
+DeviceChild<Iface, Iids...>::DeviceChild(Device* device) : device_(device) {
+    device_->addInternalRef();
+}
+
+template <class Iface, const IID&... Iids>
+DeviceChild<Iface, Iids...>::~DeviceChild() {
+    device_->releaseInternalRef();
+}
+
+template <class Iface, const IID&... Iids>
+void STDMETHODCALLTYPE DeviceChild<Iface, Iids...>::GetDevice(ID3D10Device** ppDevice) {
+    if (ppDevice == nullptr) return;
+    device_->AddRef();
+    *ppDevice = device_;
+}
+
+}  // namespace platform::gl
