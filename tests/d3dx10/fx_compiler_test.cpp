@@ -1,0 +1,149 @@
+// Compiling effects to GLSL: reflection of constant buffers, input signatures, semantic-linked
+// varyings, combined samplers, and compiler errors mapped to the file's lines.
+#include "platform/d3dx10/fx_compiler.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+
+namespace platform::fx {
+namespace {
+
+std::string readFile(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string build(const std::string& source, EffectBuild& out) {
+    std::vector<Diagnostic> diagnostics;
+    if (!buildEffect(source, nullptr, out, diagnostics)) {
+        EXPECT_FALSE(diagnostics.empty());
+        return formatDiagnostics("test.fx", diagnostics);
+    }
+    return "";
+}
+
+const UniformMember* member(const CompiledShader& s, const char* name) {
+    for (const UniformBlock& b : s.blocks)
+        for (const UniformMember& m : b.members)
+            if (m.name == name) return &m;
+    return nullptr;
+}
+
+TEST(FxCompiler, CompilesTheProgramsEffect) {
+    EffectBuild b;
+    ASSERT_EQ(build(readFile(PROGRAM_EFFECT_PATH), b), "");
+    // ModelVS, ModelPS, QuadVS (shared by p1 and p2), CompositePS, BlurPS.
+    EXPECT_EQ(b.shaders.size(), 5u);
+    ASSERT_EQ(b.passShaders.size(), 1u);
+    ASSERT_EQ(b.passShaders[0].size(), 3u);
+    EXPECT_EQ(b.passShaders[0][1].vertexShader, b.passShaders[0][2].vertexShader);
+
+    // Pass 0 takes POSITION and TEXCOORD0 as three floats each, at locations 0 and 1.
+    const CompiledShader& modelVS = b.shaders[static_cast<size_t>(b.passShaders[0][0].vertexShader)];
+    ASSERT_EQ(modelVS.inputs.size(), 2u);
+    EXPECT_STREQ(modelVS.inputs[0].semanticName, "POSITION");
+    EXPECT_EQ(modelVS.inputs[0].componentCount, 3u);
+    EXPECT_EQ(modelVS.inputs[0].location, 0u);
+    EXPECT_STREQ(modelVS.inputs[1].semanticName, "TEXCOORD");
+    EXPECT_EQ(modelVS.inputs[1].semanticIndex, 0u);
+    EXPECT_EQ(modelVS.inputs[1].componentType, static_cast<UINT>(D3D10_REGISTER_COMPONENT_FLOAT32));
+    const CompiledShader& quadVS = b.shaders[static_cast<size_t>(b.passShaders[0][1].vertexShader)];
+    ASSERT_EQ(quadVS.inputs.size(), 2u);
+    EXPECT_EQ(quadVS.inputs[1].componentCount, 2u);
+
+    // The same globals sit at the same offsets in every stage that reads $Global.
+    const UniformMember* wvp = member(modelVS, "wvp");
+    ASSERT_NE(wvp, nullptr);
+    EXPECT_TRUE(wvp->spirvRowMajor);  // HLSL's default column_major packing
+    EXPECT_EQ(wvp->matrixStride, 16u);
+    const CompiledShader& blurPS = b.shaders[static_cast<size_t>(b.passShaders[0][2].pixelShader)];
+    for (const char* name : {"specPower", "blurUVCount", "blurUVUnit", "brightnessPower"}) {
+        const UniformMember* a = member(modelVS, name);
+        const UniformMember* c = member(blurPS, name);
+        ASSERT_NE(a, nullptr) << name;
+        ASSERT_NE(c, nullptr) << name;
+        EXPECT_EQ(a->offset, c->offset) << name;
+    }
+    // "tex" with "linearClamp" is one combined sampler, the same unit in both quad pixel shaders.
+    const CompiledShader& compositePS = b.shaders[static_cast<size_t>(b.passShaders[0][1].pixelShader)];
+    ASSERT_EQ(blurPS.samplers.size(), 1u);
+    ASSERT_EQ(compositePS.samplers.size(), 1u);
+    EXPECT_EQ(blurPS.samplers[0].texture, "tex");
+    EXPECT_EQ(blurPS.samplers[0].sampler, "linearClamp");
+    EXPECT_EQ(blurPS.samplers[0].unit, compositePS.samplers[0].unit);
+}
+
+// HLSL links stages by semantic: a pixel shader that declares its inputs in another order than
+// the vertex shader writes them still reads each one from the matching output.
+TEST(FxCompiler, VaryingsAreLocatedBySemantic) {
+    const char* source = R"(
+struct VOut { float4 p : SV_Position; float4 c : COLOR0; float2 uv : TEXCOORD3; float3 n : NORMAL; };
+struct PIn { float4 p : SV_Position; float3 n : NORMAL; float2 uv : TEXCOORD3; float4 c : COLOR0; };
+VOut vs(float3 p : POSITION) { VOut o; o.p = float4(p, 1); o.c = 1; o.uv = p.xy; o.n = p; return o; }
+float4 ps(PIn i) : SV_Target0 { return i.c + float4(i.n, i.uv.x); }
+technique10 t { pass a {
+    SetVertexShader(CompileShader(vs_4_0, vs())); SetGeometryShader(NULL);
+    SetPixelShader(CompileShader(ps_4_0, ps())); } }
+)";
+    EffectBuild b;
+    ASSERT_EQ(build(source, b), "");
+    ASSERT_EQ(b.shaders.size(), 2u);
+    for (const char* declaration : {"location = 16) out vec4", "location = 3) out vec2", "location = 20) out vec3"}) {
+        EXPECT_NE(b.shaders[0].glsl.find(declaration), std::string::npos) << declaration << "\n" << b.shaders[0].glsl;
+    }
+    for (const char* declaration : {"location = 16) in vec4", "location = 3) in vec2", "location = 20) in vec3",
+                                    "location = 0) out vec4"}) {
+        EXPECT_NE(b.shaders[1].glsl.find(declaration), std::string::npos) << declaration << "\n" << b.shaders[1].glsl;
+    }
+}
+
+struct CompileErrorCase {
+    const char* name;
+    const char* source;
+    const char* expected;
+};
+
+const char* const kPassOf = "technique10 t { pass a {\n"
+                            "    SetVertexShader(CompileShader(vs_4_0, vs())); SetGeometryShader(NULL);\n"
+                            "    SetPixelShader(CompileShader(ps_4_0, ps())); } }\n";
+
+const CompileErrorCase kCompileErrors[] = {
+    // An undeclared name in a shader, on line 4 of the file, column of the name.
+    {"UndeclaredIdentifier",
+     "float4 vs(float3 p : POSITION) : SV_Position { return float4(p, 1); }\n"
+     "float4 ps() : SV_Target\n{\n    return colour;\n}\n",
+     "test.fx(4,12): error X3004: undeclared identifier 'colour'"},
+    // The entry point a pass names does not exist: reported where the pass names it.
+    {"MissingEntryPoint",
+     "float4 vs(float3 p : POSITION) : SV_Position { return float4(p, 1); }\n",
+     "test.fx(4,42): error X3501: 'ps': entrypoint not found"},
+};
+
+class FxCompileError : public ::testing::TestWithParam<CompileErrorCase> {};
+
+TEST_P(FxCompileError, NamesLineAndColumn) {
+    EffectBuild b;
+    std::string source = GetParam().source;
+    // The technique follows the shaders; for the missing entry point it starts on line 2.
+    source += kPassOf;
+    std::string errors = build(source, b);
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors.substr(0, errors.find('\n')), GetParam().expected) << errors;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shaders, FxCompileError, ::testing::ValuesIn(kCompileErrors),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FxCompiler, PassWithoutVertexShaderIsAnError) {
+    EffectBuild b;
+    std::string errors = build("technique10 t {\n pass a { SetPixelShader(NULL); } }\n", b);
+    EXPECT_NE(errors.find("test.fx(2,7): error X3000: pass 'a' sets no vertex shader"), std::string::npos) << errors;
+}
+
+}  // namespace
+}  // namespace platform::fx
