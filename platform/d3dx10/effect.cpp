@@ -512,6 +512,7 @@ HRESULT Pass::Apply(UINT Flags) {
         return E_INVALIDARG;
     }
     ID3D10Device* device = effect->device();
+    if (!gl::makeContextCurrent(device)) return E_FAIL;
     gl::setProgramPipeline(device, pipeline);
     for (int index : cbuffers) {
         ConstantBuffer& cb = effect->cbuffer(index);
@@ -820,6 +821,14 @@ void Effect::createPasses() {
 }
 
 Effect::~Effect() {
+    for (auto& v : variables_) {
+        if (v->view) v->view->Release();
+    }
+    if (!gl::makeContextCurrent(device_)) {
+        // No GL context any more: the GL objects went with it.
+        device_->Release();
+        return;
+    }
     // Nothing of ours stays bound on the device: the device's own record of its bindings is
     // told before the GL names are deleted (and may be reused).
     GLint boundPipeline = 0;
@@ -850,9 +859,6 @@ Effect::~Effect() {
     for (ConstantBuffer& cb : cbuffers_) {
         if (cb.buffer != 0) glDeleteBuffers(1, &cb.buffer);
     }
-    for (auto& v : variables_) {
-        if (v->view) v->view->Release();
-    }
     device_->Release();
 }
 
@@ -860,6 +866,10 @@ Effect::~Effect() {
 
 HRESULT createEffect(ID3D10Device* device, EffectBuild&& build, ID3D10Effect** ppEffect,
                      std::vector<Diagnostic>& diagnostics) {
+    if (!gl::makeContextCurrent(device)) {
+        std::fprintf(stderr, "D3DX10CreateEffectFromFileA: the device has no GL context\n");
+        return E_FAIL;
+    }
     auto* effect = new Effect(device, std::move(build));
     if (!effect->initialize(diagnostics)) {
         effect->Release();
