@@ -50,14 +50,23 @@ E2E_VIEWER_PID=""
 E2E_VIEWER_DIR=""
 
 e2e_cleanup() {
+    local status=$?
+    # set -e stops a script at the first failing command; say so rather than end silently.
+    if [ "$status" -ne 0 ] && [ -z "${E2E_FAILED:-}" ]; then
+        echo "FAIL: stopped with status $status at: ${E2E_LAST_ERROR:-a failing command}" >&2
+    fi
     if [ -n "$E2E_VIEWER_PID" ]; then kill "$E2E_VIEWER_PID" 2>/dev/null || true; fi
     if [ -n "$E2E_XVFB_PID" ]; then kill "$E2E_XVFB_PID" 2>/dev/null || true; fi
     wait 2>/dev/null || true
     rm -rf "$E2E_TMP"
 }
 trap e2e_cleanup EXIT
+# Remembers the failing command of the script itself (line and text) for that message. Note
+# that with pipefail a pipeline fails when any part does (`compare` exits 1 when images differ).
+trap 'E2E_LAST_ERROR="line $LINENO: $BASH_COMMAND"' ERR
 
 e2e_fail() {
+    E2E_FAILED=1
     echo "FAIL: $*" >&2
     if [ -n "$E2E_VIEWER_DIR" ] && [ -s "$E2E_VIEWER_DIR/viewer.err" ]; then
         echo "--- viewer stderr:" >&2
