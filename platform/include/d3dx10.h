@@ -5,10 +5,13 @@
 // the remaining HLSL per entry point to OpenGL programs. What it accepts:
 //   pFileName    the file, read from disk (relative names against the current directory)
 //   pDefines     null, or macros ending with a {null, null} entry
-//   pInclude     null (#include is not supported)
+//   pInclude     null (#include in the file is an error)
 //   pProfile     "fx_4_0"
-//   HLSLFlags    D3D10_SHADER_ENABLE_STRICTNESS, D3D10_SHADER_DEBUG, D3D10_SHADER_SKIP_OPTIMIZATION,
-//                D3D10_SHADER_PACK_MATRIX_ROW_MAJOR / _COLUMN_MAJOR, D3D10_SHADER_OPTIMIZATION_LEVEL*
+//   HLSLFlags    D3D10_SHADER_ENABLE_STRICTNESS and the flags that only steer optimisation,
+//                debugging or precision (DEBUG, SKIP_OPTIMIZATION, OPTIMIZATION_LEVEL*,
+//                PARTIAL_PRECISION, NO_PRESHADER, AVOID/PREFER_FLOW_CONTROL, IEEE_STRICTNESS);
+//                the source is always read strictly. PACK_MATRIX_*, backwards compatibility,
+//                warnings-as-errors and skipped validation are refused.
 //   FXFlags      0
 //   pDevice      the device made by D3D10CreateDeviceAndSwapChain (its GL context current)
 //   pEffectPool, pPump  null
