@@ -22,11 +22,13 @@ float brightnessPower = 10;   // how strongly the blurred glow brightens the ima
 // Fixed look of the model. The light sits in view space, above the camera to the left, so the
 // lit side stays in front whichever way the model is turned.
 static const float3 lightDirection = float3(-0.45, 0.6, -0.66);  // toward the light
-static const float3 baseColor = float3(0.62, 0.68, 0.78);
+static const float3 baseColor = float3(0.42, 0.52, 0.72);
 static const float3 lightColor = float3(1.0, 0.97, 0.92);
-static const float ambient = 0.18;
-// Shading brighter than this feeds the glow.
-static const float glowThreshold = 0.7;
+static const float ambient = 0.12;
+// How much of the light the highlight reflects at "specEff" 1.
+static const float specularScale = 0.7;
+// The glow is the highlight squared (only its bright core glows), this much of it.
+static const float glowGain = 0.6;
 
 SamplerState linearClamp
 {
@@ -148,14 +150,13 @@ ModelOutput ModelPS(ModelVaryings input)
     float diffuse = saturate(dot(n, l));
     // Blinn-Phong highlight; the base is kept above zero so that a power of 0 gives 1, not NaN.
     float facing = max(dot(n, h), 1e-4);
-    float specular = diffuse > 0.0 ? pow(facing, specPower) * specEff : 0.0;
+    float specular = diffuse > 0.0 ? pow(facing, specPower) * specEff * specularScale : 0.0;
 
-    float3 shaded = baseColor * (ambient + (1.0 - ambient) * diffuse) + lightColor * specular;
+    float3 shaded = baseColor * (ambient + 0.8 * diffuse) + lightColor * specular;
 
     ModelOutput output;
     output.color = float4(shaded, modelAlpha);
-    output.glow = float4(max(shaded - glowThreshold, 0.0) + lightColor * (specular * 0.25),
-                         modelAlpha);
+    output.glow = float4(lightColor * (specular * specular * glowGain), modelAlpha);
     return output;
 }
 
@@ -187,7 +188,7 @@ QuadVaryings QuadVS(QuadInput input)
 float4 BlurPS(QuadVaryings input) : SV_Target
 {
     float centre = (blurUVCount - 1) * 0.5;
-    float sigma = max(blurUVCount / 6.0, 0.5);
+    float sigma = max(blurUVCount / 5.0, 0.5);
     float4 sum = float4(0.0, 0.0, 0.0, 0.0);
     float weightSum = 0.0;
     for (int i = 0; i < blurUVCount; ++i)

@@ -1,6 +1,7 @@
 #include "tests/render/render_test_support.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -309,6 +310,22 @@ Image readTexture(ID3D10Device* device, ID3D10Texture2D* texture)
     }
     staging->Unmap(0);
     return image;
+}
+
+void dumpImage(const Image& image, const std::string& name)
+{
+    const char* directory = std::getenv("RENDER_TEST_DUMP");
+    if (directory == nullptr || image.rgba.empty()) {
+        return;
+    }
+    std::ofstream out(std::filesystem::path(directory) / (name + ".ppm"), std::ios::binary);
+    out << "P6\n" << kSize << " " << kSize << "\n255\n";
+    for (size_t i = 0; i < image.rgba.size(); i += 4) {
+        for (int c = 0; c < 3; ++c) {
+            const float v = std::fmin(std::fmax(image.rgba[i + c], 0.0f), 1.0f);
+            out.put(static_cast<char>(static_cast<int>(v * 255.0f + 0.5f)));
+        }
+    }
 }
 
 int countDifferentPixels(const Image& a, const Image& b, float tolerance)

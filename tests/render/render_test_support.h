@@ -79,6 +79,10 @@ struct Image {
 // it. Returns an empty image when any step fails.
 Image readTexture(ID3D10Device* device, ID3D10Texture2D* texture);
 
+// Writes image as a binary PPM (colours clamped to 0..1) when RENDER_TEST_DUMP names a
+// directory: for looking at what a failing test saw.
+void dumpImage(const Image& image, const std::string& name);
+
 // Pixels where some colour channel of a and b differ by more than tolerance.
 int countDifferentPixels(const Image& a, const Image& b, float tolerance);
 

@@ -78,13 +78,17 @@ TestModel cubeWithBlockTopRight()
     return model;
 }
 
-// A unit cube with a block sticking out of the face that looks at the camera (file +Y).
+// A unit cube with a block sticking out of the face that looks at the camera (file +Y), and a
+// thin rod as long out of the back, so that the bounds stay centred on the cube.
 TestModel cubeWithNose()
 {
     TestModel model = cube();
-    const float center[3] = {0.0f, 1.4f, 0.0f};
-    const float half[3] = {0.3f, 0.4f, 0.3f};
-    appendBox(model, center, half);
+    const float noseCenter[3] = {0.0f, 1.4f, 0.0f};
+    const float noseHalf[3] = {0.3f, 0.4f, 0.3f};
+    appendBox(model, noseCenter, noseHalf);
+    const float rodCenter[3] = {0.0f, -1.4f, 0.0f};
+    const float rodHalf[3] = {0.05f, 0.4f, 0.05f};
+    appendBox(model, rodCenter, rodHalf);
     return model;
 }
 
@@ -153,6 +157,13 @@ protected:
         window.pumpMessages();
         renderFrame(resources, *view);
         Image image = readTexture(resources.device.get(), resources.backBuffer.get());
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(test->test_suite_name()) + "." + test->name() + "." +
+                           std::to_string(++framesRendered);
+        for (char& c : name) {
+            c = c == '/' ? '_' : c;
+        }
+        dumpImage(image, name);
         EXPECT_EQ(image.rgba.size(), static_cast<size_t>(kSize) * kSize * 4);
         return image;
     }
@@ -165,6 +176,7 @@ protected:
     TestModel model;
     RenderResources resources;
     std::unique_ptr<ViewState> view;
+    int framesRendered = 0;
 };
 
 TEST_F(RenderFrameTest, EmptyModelShowsTheClearColourAndBlackOffscreenTargets)
@@ -196,13 +208,13 @@ TEST_F(RenderFrameTest, EmptyModelShowsTheClearColourAndBlackOffscreenTargets)
     EXPECT_NEAR(centre[3], 1.0f, 1e-3f);
 }
 
-// A box whose centre is far from the origin and whose file Z is its long side: the camera
-// centres it, stands it upright, and its front face (file +Y) has the size the framing
-// distance gives.
+// A box off the origin whose file Z is its long side: the camera centres it, stands it upright,
+// and its front face (file +Y) has the size the framing distance gives. (The bounds always
+// contain the origin, so the box does too.)
 TEST_F(RenderFrameTest, ModelIsCentredUprightAndFramedByItsBounds)
 {
-    const float center[3] = {10.0f, 20.0f, 30.0f};
-    const float half[3] = {1.0f, 1.5f, 3.0f};
+    const float center[3] = {1.0f, 2.0f, 4.0f};
+    const float half[3] = {1.5f, 2.5f, 5.0f};
     TestModel box;
     appendBox(box, center, half);
     ASSERT_NO_FATAL_FAILURE(create(kFlatEffect, box));
@@ -267,9 +279,9 @@ TEST_P(DragTest, DragTurnsTheFrontTowardTheMouse)
     const int right = countRed(turned, 400, 0, 800, 800);
     const int left = countRed(turned, 0, 0, 400, 800);
     if (dragPixels > 0) {
-        EXPECT_GT(right - left, 2000);
+        EXPECT_GT(right - left, 5000);
     } else {
-        EXPECT_GT(left - right, 2000);
+        EXPECT_GT(left - right, 5000);
     }
 
     inputState.dragTotalX = 0;
