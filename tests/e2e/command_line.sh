@@ -10,7 +10,7 @@ e2e_write_model "$run/my model.stl"
 # A quoted path: the quotes are characters of the name.
 e2e_start_viewer "$run" '"my model.stl"'
 box="$(e2e_find_window "STLファイルエラー")" || e2e_fail "a quoted path was found"
-e2e_press_key "$box" Return
+e2e_dismiss_box "$box"
 e2e_wait_exit
 e2e_expect_eq "exit status for a quoted path" 255 "$E2E_EXIT_STATUS"
 

@@ -24,6 +24,9 @@
 #   e2e_close_window WID           ask the window to close, as a window manager's close button
 #                                  does (WM_DELETE_WINDOW)
 #   e2e_press_key WID KEY          press and release KEY (an xdotool key name) over the window
+#   e2e_dismiss_box WID            press Return over a message box until it is gone (a press
+#                                  that arrives while the box is still starting up is lost);
+#                                  fails after 20 s
 #   e2e_type WID TEXT              type TEXT into the window
 #   e2e_drag WID X0 Y0 X1 Y1       drag with the left button from (X0,Y0) to (X1,Y1), client
 #                                  coordinates
@@ -164,6 +167,19 @@ e2e__pointer_into() {
 e2e_press_key() {
     e2e__pointer_into "$1"
     xdotool key --clearmodifiers "$2"
+}
+
+e2e_dismiss_box() {
+    local attempt i
+    for attempt in $(seq 20); do
+        xwininfo -id "$1" >/dev/null 2>&1 || return 0
+        e2e_press_key "$1" Return 2>/dev/null || true
+        for i in $(seq 10); do
+            xwininfo -id "$1" >/dev/null 2>&1 || return 0
+            sleep 0.1
+        done
+    done
+    e2e_fail "the message box did not go away"
 }
 
 e2e_type() {

@@ -11,7 +11,7 @@ box="$(e2e_find_window "STLファイルエラー")" || e2e_fail "no message box"
 if e2e_window_exists "マルチレンダーターゲットサンプルプログラム"; then
     e2e_fail "the main window exists while the message box is up"
 fi
-e2e_press_key "$box" Return
+e2e_dismiss_box "$box"
 e2e_wait_exit
 e2e_expect_eq "exit status" 255 "$E2E_EXIT_STATUS"
 e2e_window_exists "マルチレンダーターゲットサンプルプログラム" && e2e_fail "a main window appeared after the box"
