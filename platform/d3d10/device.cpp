@@ -1189,10 +1189,10 @@ void Device::applyRasterizerState(const D3D10_RASTERIZER_DESC& desc, bool force)
     glPolygonMode(GL_FRONT_AND_BACK, desc.FillMode == D3D10_FILL_WIREFRAME ? GL_LINE : GL_FILL);
     enable(GL_CULL_FACE, desc.CullMode != D3D10_CULL_NONE);
     glCullFace(desc.CullMode == D3D10_CULL_FRONT ? GL_FRONT : GL_BACK);
-    // Direct3D judges the winding as seen on the screen (y down); GL judges it in window
-    // coordinates, which the upper-left origin mirrors. A triangle clockwise on the screen is
-    // therefore counter-clockwise to GL.
-    glFrontFace(desc.FrontCounterClockwise ? GL_CW : GL_CCW);
+    // Direct3D judges the winding as seen on the screen. GL's facing rule takes the clip
+    // origin into account (the polygon area is negated for GL_UPPER_LEFT), so a triangle
+    // clockwise on the screen is clockwise to GL too (the culling tests pin this down).
+    glFrontFace(desc.FrontCounterClockwise ? GL_CCW : GL_CW);
     bool bias = desc.DepthBias != 0 || desc.SlopeScaledDepthBias != 0.0f;
     enable(GL_POLYGON_OFFSET_FILL, bias);
     enable(GL_POLYGON_OFFSET_LINE, bias);

@@ -5,8 +5,8 @@
 //   y = +1 lands on window row 0, which is memory row 0 of a texture, so D3D's texture row 0
 //   (the top row) is GL's row 0 everywhere: uploads, render targets, sampling and read-back
 //   need no flip. Only Present flips, when it copies the back buffer to the window.
-// - Facing: the upper-left origin mirrors window y, which turns GL's winding the other way;
-//   the rasterizer state is translated with that in mind (see applyRasterizerState).
+// - Facing: GL's facing rule compensates for the upper-left origin, so Direct3D's winding (as
+//   seen on the screen) maps to glFrontFace directly (see applyRasterizerState).
 // - Bindings: the device holds a reference to every object bound to it, as Direct3D does.
 //   A texture is never bound for reading while it is bound for output (the hazard rule).
 // - Clears clear the whole view whatever the blend, depth or rasterizer state says.
@@ -117,6 +117,8 @@ public:
     // The output window with the context current on it, for Present; null once it is gone.
     SDL_Window* makeCurrentOnOutputWindow();
     HWND outputWindow() const { return window_; }
+    // The framebuffer of the bound render targets (Present binds the window's for a moment).
+    GLuint boundFramebuffer() const { return boundFramebuffer_; }
 
     // A texture is going away: framebuffers made for it go too.
     void forgetTexture(GLuint texture);

@@ -88,12 +88,16 @@ public:
             GLint srcWidth = static_cast<GLint>(desc_.BufferDesc.Width);
             GLint srcHeight = static_cast<GLint>(desc_.BufferDesc.Height);
             bool sameSize = srcWidth == width && srcHeight == height;
-            // Row 0 of the back buffer (its top) goes to the top of the window.
+            // Row 0 of the back buffer (its top) goes to the top of the window. The window's
+            // framebuffer is bound while it is drawn to and swapped: Mesa's swap only flushes
+            // what went to the bound window framebuffer.
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
             glBlitNamedFramebuffer(readFramebuffer_, 0, 0, 0, srcWidth, srcHeight, 0, height, width, 0,
                                    GL_COLOR_BUFFER_BIT, sameSize ? GL_NEAREST : GL_LINEAR);
             if (scissor) glEnable(GL_SCISSOR_TEST);
         }
         SDL_GL_SwapWindow(window);
+        glBindFramebuffer(GL_FRAMEBUFFER, device_->boundFramebuffer());
         pace(SyncInterval);
         return S_OK;
     }

@@ -1,0 +1,309 @@
+#include "device_fixture.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace d3d10test {
+
+std::vector<unsigned char> inputSignature(const std::vector<SignatureInput>& inputs) {
+    platform::gl::InputSignatureHeader header{platform::gl::kInputSignatureMagic,
+                                              static_cast<UINT>(inputs.size())};
+    std::vector<unsigned char> bytes(sizeof header +
+                                     inputs.size() * sizeof(platform::gl::InputSignatureElement));
+    std::memcpy(bytes.data(), &header, sizeof header);
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        platform::gl::InputSignatureElement element{};
+        std::strncpy(element.semanticName, inputs[i].semantic, sizeof element.semanticName - 1);
+        element.semanticIndex = inputs[i].index;
+        element.componentCount = inputs[i].components;
+        element.componentType = inputs[i].componentType;
+        element.location = inputs[i].location;
+        std::memcpy(bytes.data() + sizeof header + i * sizeof element, &element, sizeof element);
+    }
+    return bytes;
+}
+
+namespace {
+
+GLuint compileProgram(GLenum stage, const char* source) {
+    GLuint program = glCreateShaderProgramv(stage, 1, &source);
+    GLint linked = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (!linked) {
+        char log[2048] = {};
+        glGetProgramInfoLog(program, sizeof log, nullptr, log);
+        ADD_FAILURE() << "test shader does not build: " << log;
+    }
+    return program;
+}
+
+}  // namespace
+
+GlslPass::GlslPass(const char* vertexSource, const char* fragmentSource) {
+    vertex_ = compileProgram(GL_VERTEX_SHADER, vertexSource);
+    fragment_ = compileProgram(GL_FRAGMENT_SHADER, fragmentSource);
+    glCreateProgramPipelines(1, &pipeline_);
+    glUseProgramStages(pipeline_, GL_VERTEX_SHADER_BIT, vertex_);
+    glUseProgramStages(pipeline_, GL_FRAGMENT_SHADER_BIT, fragment_);
+}
+
+GlslPass::~GlslPass() {
+    glDeleteProgramPipelines(1, &pipeline_);
+    glDeleteProgram(vertex_);
+    glDeleteProgram(fragment_);
+}
+
+const char* const kColorVS = R"(#version 450
+layout(location = 0) in vec3 position;
+layout(location = 1) in vec4 color;
+out gl_PerVertex { vec4 gl_Position; };
+layout(location = 0) out vec4 vertexColor;
+void main() { gl_Position = vec4(position, 1.0); vertexColor = color; }
+)";
+
+const char* const kColorFS = R"(#version 450
+layout(location = 0) in vec4 vertexColor;
+layout(location = 0) out vec4 target0;
+layout(location = 1) out vec4 target1;
+void main() { target0 = vertexColor; target1 = vertexColor.bgra; }
+)";
+
+const char* const kTexturedVS = R"(#version 450
+layout(location = 0) in vec3 position;
+layout(location = 1) in vec2 uv;
+out gl_PerVertex { vec4 gl_Position; };
+layout(location = 0) out vec2 vertexUv;
+void main() { gl_Position = vec4(position, 1.0); vertexUv = uv; }
+)";
+
+const char* const kTexturedFS = R"(#version 450
+layout(location = 0) in vec2 vertexUv;
+layout(binding = 0) uniform sampler2D tex;
+layout(location = 0) out vec4 target0;
+void main() { target0 = texture(tex, vertexUv); }
+)";
+
+const D3D10_INPUT_ELEMENT_DESC* colorLayout() {
+    static const D3D10_INPUT_ELEMENT_DESC elements[] = {
+        {"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0, D3D10_INPUT_PER_VERTEX_DATA, 0},
+        {"COLOR", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 12, D3D10_INPUT_PER_VERTEX_DATA, 0},
+    };
+    return elements;
+}
+
+const D3D10_INPUT_ELEMENT_DESC* quadLayout() {
+    static const D3D10_INPUT_ELEMENT_DESC elements[] = {
+        {"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0, D3D10_INPUT_PER_VERTEX_DATA, 0},
+        {"TEXCOORD", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 12, D3D10_INPUT_PER_VERTEX_DATA, 0},
+    };
+    return elements;
+}
+
+std::vector<unsigned char> colorSignature() {
+    return inputSignature({{"POSITION", 0, 3, 3, 0}, {"COLOR", 0, 4, 3, 1}});
+}
+
+std::vector<unsigned char> quadSignature() {
+    return inputSignature({{"POSITION", 0, 3, 3, 0}, {"TEXCOORD", 0, 2, 3, 1}});
+}
+
+namespace {
+LRESULT CALLBACK testWindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcA(hWnd, message, wParam, lParam);
+}
+}  // namespace
+
+HWND createTestWindow(int width, int height) {
+    static bool registered = false;
+    if (!registered) {
+        WNDCLASSEXA windowClass{};
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.lpfnWndProc = testWindowProc;
+        windowClass.lpszClassName = "d3d10test";
+        registered = RegisterClassExA(&windowClass) != 0;
+    }
+    return CreateWindowExA(0, "d3d10test", "d3d10 test", WS_OVERLAPPEDWINDOW, 0, 0, width, height,
+                           nullptr, nullptr, nullptr, nullptr);
+}
+
+DXGI_SWAP_CHAIN_DESC programSwapChainDesc(HWND window) {
+    DXGI_SWAP_CHAIN_DESC desc{};
+    desc.BufferDesc.Width = 800;
+    desc.BufferDesc.Height = 800;
+    desc.BufferDesc.RefreshRate = {60, 1};
+    desc.BufferDesc.Format = DXGI_FORMAT_R16G16B16A16_FLOAT;
+    desc.SampleDesc = {1, 0};
+    desc.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
+    desc.BufferCount = 1;
+    desc.OutputWindow = window;
+    desc.Windowed = TRUE;
+    desc.SwapEffect = DXGI_SWAP_EFFECT_DISCARD;
+    desc.Flags = DXGI_SWAP_CHAIN_FLAG_ALLOW_MODE_SWITCH;
+    return desc;
+}
+
+float halfToFloat(unsigned short half) {
+    int sign = half >> 15;
+    int exponent = (half >> 10) & 0x1f;
+    int mantissa = half & 0x3ff;
+    float value;
+    if (exponent == 0) {
+        value = std::ldexp(static_cast<float>(mantissa), -24);
+    } else if (exponent == 31) {
+        value = mantissa ? NAN : INFINITY;
+    } else {
+        value = std::ldexp(static_cast<float>(mantissa | 0x400), exponent - 25);
+    }
+    return sign ? -value : value;
+}
+
+void DeviceTest::SetUp() {
+    window = createTestWindow(kSize, kSize);
+    ASSERT_NE(window, nullptr);
+    DXGI_SWAP_CHAIN_DESC desc = programSwapChainDesc(window);
+    ASSERT_EQ(D3D10CreateDeviceAndSwapChain(nullptr, D3D10_DRIVER_TYPE_HARDWARE, nullptr, 0,
+                                            D3D10_SDK_VERSION, &desc, &swapChain, &device),
+              S_OK);
+    colorPass = new GlslPass(kColorVS, kColorFS);
+    std::vector<unsigned char> signature = colorSignature();
+    ASSERT_EQ(device->CreateInputLayout(colorLayout(), 2, signature.data(), signature.size(),
+                                        &colorInput),
+              S_OK);
+    device->RSSetViewports(1, &viewport);
+}
+
+void DeviceTest::TearDown() {
+    if (device.get()) device->ClearState();
+    delete colorPass;
+    colorInput.reset();
+    swapChain.reset();
+    device.reset();
+    if (window) DestroyWindow(window);
+    // Whatever the test made is gone with the device.
+    EXPECT_EQ(PlatformLiveObjectCount(), 0);
+}
+
+void DeviceTest::makeTarget(Target& target, DXGI_FORMAT format, UINT width, UINT height) {
+    D3D10_TEXTURE2D_DESC desc{};
+    desc.Width = width;
+    desc.Height = height;
+    desc.MipLevels = 1;
+    desc.ArraySize = 1;
+    desc.Format = format;
+    desc.SampleDesc = {1, 0};
+    desc.Usage = D3D10_USAGE_DEFAULT;
+    desc.BindFlags = D3D10_BIND_RENDER_TARGET | D3D10_BIND_SHADER_RESOURCE;
+    ASSERT_EQ(device->CreateTexture2D(&desc, nullptr, &target.texture), S_OK);
+    ASSERT_EQ(device->CreateRenderTargetView(target.texture.get(), nullptr, &target.renderView), S_OK);
+    ASSERT_EQ(device->CreateShaderResourceView(target.texture.get(), nullptr, &target.shaderView),
+              S_OK);
+}
+
+void DeviceTest::makeDepth(Ref<ID3D10Texture2D>& texture, Ref<ID3D10DepthStencilView>& view) {
+    D3D10_TEXTURE2D_DESC desc{};
+    desc.Width = kSize;
+    desc.Height = kSize;
+    desc.MipLevels = 1;
+    desc.ArraySize = 1;
+    desc.Format = DXGI_FORMAT_D32_FLOAT;
+    desc.SampleDesc = {1, 0};
+    desc.Usage = D3D10_USAGE_DEFAULT;
+    desc.BindFlags = D3D10_BIND_DEPTH_STENCIL;
+    ASSERT_EQ(device->CreateTexture2D(&desc, nullptr, &texture), S_OK);
+    D3D10_DEPTH_STENCIL_VIEW_DESC viewDesc{};
+    viewDesc.Format = desc.Format;
+    viewDesc.ViewDimension = D3D10_DSV_DIMENSION_TEXTURE2D;
+    viewDesc.Texture2D.MipSlice = 0;
+    ASSERT_EQ(device->CreateDepthStencilView(texture.get(), &viewDesc, &view), S_OK);
+}
+
+void DeviceTest::makeVertexBuffer(Ref<ID3D10Buffer>& buffer, const void* data, UINT bytes) {
+    D3D10_BUFFER_DESC desc{bytes, D3D10_USAGE_DEFAULT, D3D10_BIND_VERTEX_BUFFER, 0, 0};
+    D3D10_SUBRESOURCE_DATA initial{data, 0, 0};
+    ASSERT_EQ(device->CreateBuffer(&desc, &initial, &buffer), S_OK);
+}
+
+namespace {
+
+void copyToStaging(ID3D10Device* device, ID3D10Texture2D* texture, Ref<ID3D10Texture2D>& staging) {
+    D3D10_TEXTURE2D_DESC desc{};
+    texture->GetDesc(&desc);
+    desc.Usage = D3D10_USAGE_STAGING;
+    desc.BindFlags = 0;
+    desc.CPUAccessFlags = D3D10_CPU_ACCESS_READ;
+    ASSERT_EQ(device->CreateTexture2D(&desc, nullptr, &staging), S_OK);
+    device->CopyResource(staging.get(), texture);
+}
+
+}  // namespace
+
+std::vector<Rgba> DeviceTest::readBack(ID3D10Texture2D* texture) {
+    Ref<ID3D10Texture2D> staging;
+    copyToStaging(device.get(), texture, staging);
+    D3D10_TEXTURE2D_DESC desc{};
+    texture->GetDesc(&desc);
+    std::vector<Rgba> pixels(static_cast<size_t>(desc.Width) * desc.Height);
+    D3D10_MAPPED_TEXTURE2D mapped{};
+    EXPECT_EQ(staging->Map(0, D3D10_MAP_READ, 0, &mapped), S_OK);
+    if (mapped.pData == nullptr) return pixels;
+    for (UINT y = 0; y < desc.Height; ++y) {
+        const unsigned char* row = static_cast<const unsigned char*>(mapped.pData) +
+                                   static_cast<size_t>(y) * mapped.RowPitch;
+        for (UINT x = 0; x < desc.Width; ++x) {
+            Rgba& out = pixels[static_cast<size_t>(y) * desc.Width + x];
+            if (desc.Format == DXGI_FORMAT_R16G16B16A16_FLOAT) {
+                unsigned short half[4];
+                std::memcpy(half, row + x * 8, 8);
+                out = {halfToFloat(half[0]), halfToFloat(half[1]), halfToFloat(half[2]),
+                       halfToFloat(half[3])};
+            } else if (desc.Format == DXGI_FORMAT_R8G8B8A8_UNORM) {
+                const unsigned char* p = row + x * 4;
+                out = {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
+            } else if (desc.Format == DXGI_FORMAT_R32_FLOAT) {
+                std::memcpy(&out.r, row + x * 4, 4);
+                out.g = out.b = out.a = 0;
+            } else {
+                ADD_FAILURE() << "readBack: format " << desc.Format << " not handled";
+                staging->Unmap(0);
+                return pixels;
+            }
+        }
+    }
+    staging->Unmap(0);
+    return pixels;
+}
+
+std::vector<float> DeviceTest::readDepth(ID3D10Texture2D* texture) {
+    Ref<ID3D10Texture2D> staging;
+    copyToStaging(device.get(), texture, staging);
+    D3D10_TEXTURE2D_DESC desc{};
+    texture->GetDesc(&desc);
+    std::vector<float> depth(static_cast<size_t>(desc.Width) * desc.Height);
+    D3D10_MAPPED_TEXTURE2D mapped{};
+    EXPECT_EQ(staging->Map(0, D3D10_MAP_READ, 0, &mapped), S_OK);
+    if (mapped.pData == nullptr) return depth;
+    for (UINT y = 0; y < desc.Height; ++y) {
+        std::memcpy(depth.data() + static_cast<size_t>(y) * desc.Width,
+                    static_cast<const unsigned char*>(mapped.pData) +
+                        static_cast<size_t>(y) * mapped.RowPitch,
+                    desc.Width * sizeof(float));
+    }
+    staging->Unmap(0);
+    return depth;
+}
+
+void DeviceTest::drawColored(const std::vector<ColorVertex>& vertices,
+                             D3D10_PRIMITIVE_TOPOLOGY topology) {
+    Ref<ID3D10Buffer> buffer;
+    makeVertexBuffer(buffer, vertices.data(), static_cast<UINT>(vertices.size() * sizeof(ColorVertex)));
+    ID3D10Buffer* buffers[] = {buffer.get()};
+    UINT stride = sizeof(ColorVertex);
+    UINT offset = 0;
+    device->IASetVertexBuffers(0, 1, buffers, &stride, &offset);
+    device->IASetInputLayout(colorInput.get());
+    device->IASetPrimitiveTopology(topology);
+    platform::gl::setProgramPipeline(device.get(), colorPass->pipeline());
+    device->Draw(static_cast<UINT>(vertices.size()), 0);
+}
+
+}  // namespace d3d10test
