@@ -61,11 +61,9 @@ HRESULT WINAPI D3DX10CreateEffectFromFileA(LPCSTR pFileName, const D3D10_SHADER_
     if (pEffectPool) return reject(E_NOTIMPL, "effect pools are not supported");
     if (pPump) return reject(E_NOTIMPL, "thread pumps are not supported");
 
+    // A file that cannot be read is an ordinary result, as with D3DX: no text anywhere.
     std::ifstream file(pFileName, std::ios::binary);
-    if (!file) {
-        std::fprintf(stderr, "D3DX10CreateEffectFromFileA: cannot open '%s'\n", pFileName);
-        return finish(D3D10_ERROR_FILE_NOT_FOUND, pHResult);
-    }
+    if (!file) return finish(D3D10_ERROR_FILE_NOT_FOUND, pHResult);
     std::ostringstream content;
     content << file.rdbuf();
     std::string source = content.str();
