@@ -34,12 +34,10 @@ namespace {
 
 constexpr float kMergeDistanceSquared = 1e-5f;
 constexpr uint32_t kNone = 0xFFFFFFFFu;
-constexpr uint32_t kUnlinked = 0xFFFFFFFEu; // WeldedSlot::next of a slot not in the fine grid
 
 // One welded vertex while the weld runs.
 struct WeldedSlot {
     float position[3];     // the creating corner's position, which later corners are measured against
-    uint32_t next;         // next slot in the same fine-hash chain, or kUnlinked
     float normalSum[3];    // normals of the merged corners, summed in index-list order
     uint32_t cornerCount;  // corners merged into it, the creating one included
 };
@@ -55,7 +53,6 @@ public:
             blocks_.emplace_back(new WeldedSlot[size_t(1) << kShift]);
         WeldedSlot& slot = (*this)[count_];
         std::memcpy(slot.position, position, sizeof slot.position);
-        slot.next = kUnlinked;
         slot.normalSum[0] = slot.normalSum[1] = slot.normalSum[2] = 0.0f;
         slot.cornerCount = 0;
         return count_++;
@@ -215,8 +212,7 @@ FineAxis fineAxis(float c) {
     return {static_cast<int64_t>(bits), 0, 0};
 }
 
-// Chained spatial hash over the creating positions of the finite welded vertices, linked
-// through WeldedSlot::next. Buckets keep no key: fine cells that share a bucket only add
+// Chained spatial hash over the creating positions of the finite welded vertices. Buckets keep no key: fine cells that share a bucket only add
 // candidates, which the exact test then rejects. In front of the buckets sits a bitmap of
 // occupied fine cells: in a model whose vertices lie far apart compared to a fine cell, almost
 // every neighbour cell is empty, and one bit says so.
@@ -229,8 +225,9 @@ public:
         uint64_t ownHash;
     };
 
-    FineGrid(SlotStore& slots, size_t expected) : slots_(slots) {
-        allocate(powerOfTwoAtLeast(expected * 2 + 16));
+    // Room for positions 0 .. positionCount - 1, all of which may get linked.
+    explicit FineGrid(uint32_t positionCount) : nodes_(new Node[positionCount]) {
+        allocate(powerOfTwoAtLeast(size_t(positionCount) + 16));
     }
 
     static Query prepare(const float* p) {
@@ -262,7 +259,7 @@ public:
                     // Chains run in ascending slot order: the first match in a chain is its
                     // smallest, and nothing from best on can improve the result.
                     for (uint32_t k = buckets_[h & mask_].head; k < best;) {
-                        const WeldedSlot& e = slots_[k];
+                        const Node& e = nodes_[k];
                         if (withinMergeDistance(e.position, p) && cellKey(e.position) == key)
                             best = k;
                         k = e.next;
@@ -271,14 +268,9 @@ public:
         return best;
     }
 
-    // Links slot k (finite position, prepared as q); k grows with every call.
-    void insert(uint32_t k, const Query& q, size_t linkedBefore) {
-        if (linkedBefore + 1 > (mask_ + 1) / 2) {
-            allocate((mask_ + 1) * 2);
-            for (uint32_t j = 0; j < k; ++j)
-                if (slots_[j].next != kUnlinked)
-                    link(j, prepare(slots_[j].position).ownHash);
-        }
+    // Links slot k with its finite position p, prepared as q; k grows with every call.
+    void insert(uint32_t k, const float* p, const Query& q) {
+        std::memcpy(nodes_[k].position, p, sizeof nodes_[k].position);
         link(k, q.ownHash);
     }
 
@@ -303,24 +295,22 @@ private:
         if (bucket.head == kNone)
             bucket.head = k;
         else
-            slots_[bucket.tail].next = k;
+            nodes_[bucket.tail].next = k;
         bucket.tail = k;
-        slots_[k].next = kNone;
+        nodes_[k].next = kNone;
     }
 
-    // Buckets: two per linked slot; bitmap: four bits per bucket.
+    // Buckets: at least one per position; bitmap: eight bits per bucket.
     void allocate(size_t buckets) {
-        buckets_.reset(); // the old chains are rebuilt, never read
-        bits_.reset();
         buckets_.reset(new Bucket[buckets]);
         for (size_t i = 0; i < buckets; ++i)
             buckets_[i] = {kNone, kNone};
         mask_ = buckets - 1;
-        const size_t words = buckets * 4 / 64;
+        const size_t words = buckets * 8 / 64;
         bits_.reset(new uint64_t[words]);
         for (size_t i = 0; i < words; ++i)
             bits_[i] = 0;
-        bitMask_ = buckets * 4 - 1;
+        bitMask_ = buckets * 8 - 1;
     }
 
     struct Bucket {
@@ -328,7 +318,13 @@ private:
         uint32_t tail; // largest slot of the chain
     };
 
-    SlotStore& slots_;
+    // A linked position, in one flat array so that a chain step is a single load.
+    struct Node {
+        float position[3];
+        uint32_t next;
+    };
+
+    std::unique_ptr<Node[]> nodes_;
     std::unique_ptr<Bucket[]> buckets_;
     std::unique_ptr<uint64_t[]> bits_;
     size_t mask_ = 0;
@@ -416,7 +412,7 @@ void weldVertices(const std::vector<ModelVertex>& vertices, const std::vector<ui
     std::vector<uint32_t> weldedOfSlot(positionCount);
     uint32_t weldedCount = 0;
     {
-        FineGrid grid(slots, expectedPositions(indices.size()));
+        FineGrid grid(positionCount);
         FineGrid::Query ahead[kPrefetchDistance];
         const auto prepareAhead = [&](uint32_t s) {
             if (s < positionCount && isFinite(slots[s].position)) {
@@ -426,7 +422,6 @@ void weldVertices(const std::vector<ModelVertex>& vertices, const std::vector<ui
         };
         for (uint32_t s = 0; s < kPrefetchDistance; ++s)
             prepareAhead(s);
-        size_t linked = 0;
         for (uint32_t s = 0; s < positionCount; ++s) {
             const float* p = slots[s].position;
             uint32_t welded;
@@ -439,7 +434,7 @@ void weldVertices(const std::vector<ModelVertex>& vertices, const std::vector<ui
                     welded = weldedOfSlot[match];
                 } else {
                     welded = weldedCount++;
-                    grid.insert(s, q, linked++);
+                    grid.insert(s, p, q);
                 }
             }
             weldedOfSlot[s] = welded;
