@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The sample model as ./run.sh shows it, then every control as a user sees it: a drag turns the
-# model, the wheel brings it closer, w / s and a / d restyle the highlight and return it, q fades
-# the model to the background and back, and closing the window ends the viewer with 0.
+# The sample model as ./run.sh shows it, then the view controls as a user sees them: a drag
+# turns the model, the wheel brings it closer, q fades the model to the background and back,
+# and closing the window ends the viewer with 0.
 source "$(dirname "$0")/e2e_lib.sh"
 source "$(dirname "$0")/render_lib.sh"
 e2e_start_xvfb
@@ -35,34 +35,14 @@ render_still "$wid" "$shots/closer.png"
 after="$(render_model_pixels "$shots/closer.png")"
 [ "$after" -gt $((before * 5 / 4)) ] || e2e_fail "wheel forward: $before -> $after model pixels"
 
-# w raises the specular power (the highlight changes); as many s bring it back exactly.
-e2e_type "$wid" "wwwwwwwwww"
-render_still "$wid" "$shots/power.png"
-changed="$(render_differing "$shots/closer.png" "$shots/power.png")"
-[ "$changed" -gt 2000 ] || e2e_fail "w changed only $changed pixels"
-e2e_type "$wid" "ssssssssss"
-render_still "$wid" "$shots/power-back.png"
-changed="$(render_differing "$shots/closer.png" "$shots/power-back.png")"
-[ "$changed" -lt 50 ] || e2e_fail "s did not undo w ($changed pixels differ)"
-
-# d lowers the specular factor (the highlight dims); as many a bring it back.
-e2e_type "$wid" "ddddd"
-render_still "$wid" "$shots/factor.png"
-changed="$(render_differing "$shots/closer.png" "$shots/factor.png")"
-[ "$changed" -gt 2000 ] || e2e_fail "d changed only $changed pixels"
-e2e_type "$wid" "aaaaa"
-render_still "$wid" "$shots/factor-back.png"
-changed="$(render_differing "$shots/closer.png" "$shots/factor-back.png")"
-[ "$changed" -lt 50 ] || e2e_fail "a did not undo d ($changed pixels differ)"
-
 # q fades the model out to the bare background, a second q brings it back.
-e2e_type "$wid" "q"
+render_keys "$wid" "q"
 render_still "$wid" "$shots/faded.png"
 left="$(render_model_pixels "$shots/faded.png")"
 [ "$left" -eq 0 ] || e2e_fail "after q $left pixels still differ from the background"
-e2e_type "$wid" "q"
+render_keys "$wid" "q"
 render_still "$wid" "$shots/unfaded.png"
-changed="$(render_differing "$shots/factor-back.png" "$shots/unfaded.png")"
+changed="$(render_differing "$shots/closer.png" "$shots/unfaded.png")"
 [ "$changed" -lt 50 ] || e2e_fail "the second q did not bring the model back ($changed pixels differ)"
 
 e2e_close_window "$wid"

@@ -20,7 +20,7 @@ render_still "$wid" "$shots/resized.png"
 e2e_expect_eq "screenshot size" "1000x600" "$(identify -format '%wx%h' "$shots/resized.png")"
 convert "$shots/resized.png" -resize '800x800!' "$shots/rescaled.png"
 # Scaling twice blurs edges a little; the pictures must agree nearly everywhere.
-error="$(compare -metric RMSE "$shots/800.png" "$shots/rescaled.png" null: 2>&1 | sed -n 's/.*(\(.*\)).*/\1/p')"
+error="$( (compare -metric RMSE "$shots/800.png" "$shots/rescaled.png" null: 2>&1 || true) | sed -n 's/.*(\(.*\)).*/\1/p')"
 awk -v e="$error" 'BEGIN { exit !(e < 0.06) }' || e2e_fail "the stretched image differs (RMSE $error)"
 # The image is stretched, not cropped or centred: the model is still in the middle and the
 # background is still at the corners of the larger window.
