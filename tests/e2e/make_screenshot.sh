@@ -17,12 +17,13 @@ source "$here/e2e_lib.sh"
 source "$here/render_lib.sh"
 e2e_start_xvfb
 render_start_sample
-# A slight turn shows the knot's depth.
+# A slight turn shows the knot's depth (once the first frames are up, so the drag is seen).
+render_still "$RENDER_WID" "$E2E_TMP/first.png" 60
 e2e_drag "$RENDER_WID" 400 400 440 400
 render_still "$RENDER_WID" "$E2E_TMP/shot.png" 60
 mkdir -p "$(dirname "$output")"
-# 256 colours keep the file small; the picture has few distinct hues.
-convert "$E2E_TMP/shot.png" -strip -colors 256 -define png:compression-level=9 "PNG8:$output"
+# Full colour, no metadata, best compression: about 170 KB.
+convert "$E2E_TMP/shot.png" -strip -define png:compression-level=9 "PNG24:$output"
 e2e_close_window "$RENDER_WID"
 e2e_wait_exit
 echo "wrote $output ($(stat -c %s "$output") bytes)"
