@@ -5,7 +5,7 @@
 #   tests/bench/run_startup_bench.sh [build-dir]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
-build="${1:-$root/build}"
+build="$(realpath "${1:-$root/build}")"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j"$(nproc)" --target startup_bench rundir >/dev/null
 
@@ -31,6 +31,11 @@ run() {
   awk -v a="$started" -v b="$presented" \
     'BEGIN { printf "  process start to first frame %7.1f ms\n\n", (b - a) / 1000.0 }'
 }
+"$build/tests/bench/startup_bench" --split
+echo
 run Saba2.stl
+# No triangles: what the clears, the two blurs and the composite cost on their own.
+{ head -c 80 /dev/zero; printf '\0\0\0\0'; } >"$work/empty.stl"
+run "$work/empty.stl"
 "$build/tests/bench/startup_bench" --write-sphere 1000000 "$work/sphere1m.stl"
 run "$work/sphere1m.stl"

@@ -2,8 +2,10 @@
 // model given (StlMesh::load, computeBounds, weldVertices, the window, RenderResources::create,
 // the first renderFrame), timing each step, then measures the frame rate with the window open.
 //
-//   startup_bench [--frames N] [--write-sphere TRIANGLES PATH] model.stl...
+//   startup_bench [--frames N] [--write-sphere TRIANGLES PATH] [--split] model.stl...
 //
+// --split times, in a fresh process, the device and swap chain and then the effect build on
+// it, both cold (RenderResources::create makes them in one call).
 // --write-sphere writes a closed sphere of about TRIANGLES triangles as binary STL to PATH
 // (a large model to benchmark in a later run). Run it from a directory holding multirendertarget.fx (build/rundir);
 // it needs a display. Not part of the test suite: the figures depend on the machine.
@@ -133,18 +135,6 @@ bool benchmarkModel(const char* path, int frames, const char* className)
         return false;
     }
 
-    // The same effect compiled once more on the same device: the share of create that the
-    // effect build takes (create itself is one call).
-    double effectAgain = 0.0;
-    {
-        const Clock::time_point effectStart = Clock::now();
-        ComHolder<ID3D10Effect> effect;
-        D3DX10CreateEffectFromFileA("multirendertarget.fx", nullptr, nullptr, "fx_4_0",
-                                    D3D10_SHADER_ENABLE_STRICTNESS, 0, resources.device.get(),
-                                    nullptr, nullptr, &effect, nullptr, nullptr);
-        effectAgain = millisecondsSince(effectStart);
-    }
-
     ViewState view(bounds);
     const Clock::time_point firstFrameStart = Clock::now();
     pumpMessages();
@@ -173,8 +163,7 @@ bool benchmarkModel(const char* path, int frames, const char* className)
     std::printf("  load                    %9.1f ms\n", loaded);
     std::printf("  bounds + weld           %9.1f ms\n", welded - loaded);
     std::printf("  window                  %9.1f ms\n", windowShown - welded);
-    std::printf("  RenderResources::create %9.1f ms  (effect build alone, repeated: %.1f ms)\n",
-                resourcesMade - windowShown, effectAgain);
+    std::printf("  RenderResources::create %9.1f ms\n", resourcesMade - windowShown);
     std::printf("  first frame             %9.1f ms\n", firstFrame);
     std::printf("  start to first frame    %9.1f ms\n", total);
     std::printf("  first frame presented at %lld us (wall clock)\n", presentedAt);
@@ -186,6 +175,57 @@ bool benchmarkModel(const char* path, int frames, const char* className)
     pumpMessages();
     inputState = InputState{};
     return true;
+}
+
+// The two expensive calls of RenderResources::create, cold, each timed on its own.
+bool benchmarkDeviceAndEffect(const char* className)
+{
+    RECT frame = {0, 0, 800, 800};
+    AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
+    HWND window = CreateWindowExA(0, className, "startup_bench", WS_OVERLAPPEDWINDOW,
+                                  CW_USEDEFAULT, 0, frame.right - frame.left,
+                                  frame.bottom - frame.top, nullptr, nullptr, nullptr, nullptr);
+    if (window == nullptr) {
+        return false;
+    }
+    ShowWindow(window, SW_SHOWNORMAL);
+    DXGI_SWAP_CHAIN_DESC desc = {};
+    desc.BufferDesc.Width = 800;
+    desc.BufferDesc.Height = 800;
+    desc.BufferDesc.RefreshRate.Numerator = 60;
+    desc.BufferDesc.RefreshRate.Denominator = 1;
+    desc.BufferDesc.Format = DXGI_FORMAT_R16G16B16A16_FLOAT;
+    desc.SampleDesc.Count = 1;
+    desc.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
+    desc.BufferCount = 1;
+    desc.OutputWindow = window;
+    desc.Windowed = TRUE;
+    desc.Flags = DXGI_SWAP_CHAIN_FLAG_ALLOW_MODE_SWITCH;
+    ComHolder<IDXGISwapChain> swapChain;
+    ComHolder<ID3D10Device> device;
+    const Clock::time_point deviceStart = Clock::now();
+    const bool deviceMade =
+        SUCCEEDED(D3D10CreateDeviceAndSwapChain(nullptr, D3D10_DRIVER_TYPE_HARDWARE, nullptr, 0,
+                                                D3D10_SDK_VERSION, &desc, &swapChain, &device));
+    const double deviceTime = millisecondsSince(deviceStart);
+    double effectTime = 0.0;
+    bool effectMade = false;
+    if (deviceMade) {
+        const Clock::time_point effectStart = Clock::now();
+        ComHolder<ID3D10Effect> effect;
+        effectMade = SUCCEEDED(D3DX10CreateEffectFromFileA(
+            "multirendertarget.fx", nullptr, nullptr, "fx_4_0", D3D10_SHADER_ENABLE_STRICTNESS, 0,
+            device.get(), nullptr, nullptr, &effect, nullptr, nullptr));
+        effectTime = millisecondsSince(effectStart);
+    }
+    std::printf("device and effect, cold\n");
+    std::printf("  D3D10CreateDeviceAndSwapChain %9.1f ms\n", deviceTime);
+    std::printf("  D3DX10CreateEffectFromFileA   %9.1f ms\n", effectTime);
+    swapChain.reset();
+    device.reset();
+    DestroyWindow(window);
+    pumpMessages();
+    return deviceMade && effectMade;
 }
 
 }  // namespace
@@ -216,6 +256,8 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int)
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--frames" && i + 1 < args.size()) {
             frames = std::atoi(args[++i].c_str());
+        } else if (args[i] == "--split") {
+            ok = benchmarkDeviceAndEffect("StartupBench") && ok;
         } else if (args[i] == "--write-sphere" && i + 2 < args.size()) {
             const uint32_t triangles = static_cast<uint32_t>(std::atol(args[i + 1].c_str()));
             const std::string& path = args[i + 2];
