@@ -421,6 +421,9 @@ struct EffectCase {
     bool expectErrorText;  // the build's error text, with file and line, on the debugger output
 };
 
+// Shown by GoogleTest in place of the bytes of the record.
+void PrintTo(const EffectCase& effectCase, std::ostream* out) { *out << effectCase.name; }
+
 std::string unchanged(std::string text) { return text; }
 
 const EffectCase kEffectCases[] = {
