@@ -66,7 +66,8 @@ private:
 };
 
 bool isFinite(const float* p) {
-    return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
+    // non-short-circuit: one branch for the three tests
+    return std::isfinite(p[0]) & std::isfinite(p[1]) & std::isfinite(p[2]);
 }
 
 bool hasNaN(const float* p) {
@@ -101,11 +102,9 @@ uint64_t mix(uint64_t h) {
 }
 
 uint32_t floatBits(float f) {
-    if (f == 0.0f) // -0 and 0 are the same position
-        f = 0.0f;
     uint32_t bits;
     std::memcpy(&bits, &f, sizeof bits);
-    return bits;
+    return (bits << 1) == 0 ? 0 : bits; // -0 and 0 are the same position
 }
 
 size_t powerOfTwoAtLeast(size_t minimum) {
@@ -183,10 +182,13 @@ private:
     size_t used_ = 0;
 };
 
-// Fine cells are 1/64 unit per axis. A match lies less than 0.0031624 units away on every
-// axis, so only neighbouring fine cells closer than that need a look; 0.0032 leaves a margin.
-constexpr double kFineCellsPerUnit = 64.0;
-constexpr double kReach = 0.0032 * kFineCellsPerUnit; // in fine cells
+// A match lies less than 0.0031624 units away on every axis, so only neighbouring fine cells
+// closer than that need a look; 0.0032 leaves a margin. Fine cells are wider than that, so
+// the neighbours on each axis are at most the one below and the one above.
+constexpr double kReachUnits = 0.0032;
+
+// Fine cells of the hashed grid: 1/64 unit per axis.
+constexpr double kHashedCellsPerUnit = 64.0;
 
 // Fine cell of one coordinate, and whether the lower and upper neighbours on this axis lie
 // within reach. Scaling by a power of two is exact in double, and so are the floor and the
@@ -199,13 +201,18 @@ struct FineAxis {
     int64_t high; // last neighbour offset to visit: 0 or +1
 };
 
-FineAxis fineAxis(float c) {
-    const double scaled = static_cast<double>(c) * kFineCellsPerUnit;
+inline __attribute__((always_inline)) FineAxis fineAxis(float c, double cellsPerUnit) {
+    const double reach = kReachUnits * cellsPerUnit; // in fine cells, below 1
+    const double scaled = static_cast<double>(c) * cellsPerUnit;
     if (std::fabs(scaled) < 0x1p56) {
-        const double floor = std::floor(scaled);
-        const double fraction = scaled - floor;
-        return {static_cast<int64_t>(floor), fraction < kReach ? -1 : 0,
-                fraction > 1.0 - kReach ? 1 : 0};
+        // floor without a library call: exact, as |scaled| < 2^56 fits int64 and every
+        // double of that size above 2^53 is a whole number already
+        int64_t floor = static_cast<int64_t>(scaled);
+        if (static_cast<double>(floor) > scaled)
+            --floor;
+        const double fraction = scaled - static_cast<double>(floor);
+        return {floor, fraction < reach ? -1 : 0,
+                fraction > 1.0 - reach ? 1 : 0};
     }
     uint32_t bits;
     std::memcpy(&bits, &c, sizeof bits);
@@ -233,7 +240,7 @@ public:
     static Query prepare(const float* p) {
         Query q;
         for (int a = 0; a < 3; ++a)
-            q.axis[a] = fineAxis(p[a]);
+            q.axis[a] = fineAxis(p[a], kHashedCellsPerUnit);
         q.ownHash = cellHash(q.axis[0].cell, q.axis[1].cell, q.axis[2].cell);
         return q;
     }
@@ -331,6 +338,145 @@ private:
     size_t bitMask_ = 0;
 };
 
+// Fine grid as one dense array of cells over the box that the finite positions occupy, for
+// models that are small in fine cells: a neighbour cell is one index away, with no hash and
+// no shared buckets. All positions are known before the first lookup, so each cell gets a
+// contiguous run of room for as many entries as it has positions (counted first); entries
+// land in their cell's run in ascending slot order, and a lookup reads runs, not chains.
+class DenseGrid {
+public:
+    struct Query {
+        FineAxis axis[3];
+    };
+
+    // Sizes the grid for the finite positions of slots at cellsPerUnit (reach below one
+    // cell); false, with nothing allocated, when that would take more than cellLimit cells.
+    bool fit(const SlotStore& slots, double cellsPerUnit, size_t cellLimit) {
+        cellsPerUnit_ = cellsPerUnit;
+        // The box of the finite positions; a cell is a monotonic function of its coordinate
+        // below 2^56 fine cells, so the box's corners give the box of the cells.
+        float lowest[3] = {0, 0, 0}, highest[3] = {0, 0, 0};
+        bool any = false;
+        for (uint32_t s = 0; s < slots.size(); ++s) {
+            const float* p = slots[s].position;
+            if (!isFinite(p))
+                continue;
+            for (int a = 0; a < 3; ++a) {
+                lowest[a] = any ? std::min(lowest[a], p[a]) : p[a];
+                highest[a] = any ? std::max(highest[a], p[a]) : p[a];
+            }
+            any = true;
+        }
+        int64_t low[3] = {0, 0, 0}, high[3] = {-1, -1, -1};
+        for (int a = 0; a < 3 && any; ++a) {
+            if (!(std::fabs(double(lowest[a]) * cellsPerUnit) < 0x1p55 &&
+                  std::fabs(double(highest[a]) * cellsPerUnit) < 0x1p55))
+                return false;
+            low[a] = fineAxis(lowest[a], cellsPerUnit).cell;
+            high[a] = fineAxis(highest[a], cellsPerUnit).cell;
+        }
+        if (cellsBetween(low, high) > double(cellLimit))
+            return false;
+        for (int a = 0; a < 3; ++a) {
+            origin_[a] = low[a];
+            extent_[a] = high[a] - low[a] + 1; // 0 when no position is finite
+        }
+        // Room per cell: count the positions of each cell, then start each run where the
+        // previous one ends.
+        const size_t cells = static_cast<size_t>(cellsBetween(low, high));
+        start_.reset(new uint32_t[cells + 1]);
+        for (size_t i = 0; i <= cells; ++i)
+            start_[i] = 0;
+        for (uint32_t s = 0; s < slots.size(); ++s)
+            if (isFinite(slots[s].position))
+                ++start_[cellOf(prepare(slots[s].position)) + 1];
+        for (size_t i = 0; i < cells; ++i)
+            start_[i + 1] += start_[i];
+        end_.reset(new uint32_t[cells]);
+        for (size_t i = 0; i < cells; ++i)
+            end_[i] = start_[i];
+        entries_.reset(new Entry[slots.size()]);
+        return true;
+    }
+
+    Query prepare(const float* p) const {
+        Query q;
+        for (int a = 0; a < 3; ++a)
+            q.axis[a] = fineAxis(p[a], cellsPerUnit_);
+        return q;
+    }
+
+    void prefetch(const Query& q) const {
+        const size_t cell = cellOf(q);
+        __builtin_prefetch(&start_[cell]);
+        __builtin_prefetch(&end_[cell]);
+    }
+
+    // Smallest slot, among the inserted ones, whose position matches p in the unit cell key;
+    // or kNone. Neighbour cells outside the box hold nothing and are left out.
+    uint32_t findMatch(const float* p, uint64_t key, const Query& q) const {
+        const FineAxis &x = q.axis[0], &y = q.axis[1], &z = q.axis[2];
+        const int64_t x0 = std::max<int64_t>(x.cell + x.low - origin_[0], 0);
+        const int64_t x1 = std::min<int64_t>(x.cell + x.high - origin_[0], extent_[0] - 1);
+        uint32_t best = kNone;
+        for (int64_t dz = z.low; dz <= z.high; ++dz) {
+            const int64_t cz = z.cell + dz - origin_[2];
+            if (cz < 0 || cz >= extent_[2])
+                continue;
+            for (int64_t dy = y.low; dy <= y.high; ++dy) {
+                const int64_t cy = y.cell + dy - origin_[1];
+                if (cy < 0 || cy >= extent_[1])
+                    continue;
+                const size_t row = static_cast<size_t>((cz * extent_[1] + cy) * extent_[0]);
+                // Runs are in ascending slot order: the first match in a run is its smallest,
+                // and nothing from best on can improve the result.
+                for (int64_t cx = x0; cx <= x1; ++cx)
+                    for (size_t j = start_[row + cx], end = end_[row + cx]; j < end; ++j) {
+                        const Entry& e = entries_[j];
+                        if (e.slot >= best)
+                            break;
+                        if (withinMergeDistance(e.position, p) && cellKey(e.position) == key) {
+                            best = e.slot;
+                            break;
+                        }
+                    }
+            }
+        }
+        return best;
+    }
+
+    // Enters slot k with its finite position p, prepared as q; k grows with every call.
+    void insert(uint32_t k, const float* p, const Query& q) {
+        Entry& e = entries_[end_[cellOf(q)]++];
+        std::memcpy(e.position, p, sizeof e.position);
+        e.slot = k;
+    }
+
+private:
+    static double cellsBetween(const int64_t* low, const int64_t* high) {
+        return (double(high[0] - low[0]) + 1) * (double(high[1] - low[1]) + 1) *
+               (double(high[2] - low[2]) + 1);
+    }
+
+    size_t cellOf(const Query& q) const {
+        return static_cast<size_t>(((q.axis[2].cell - origin_[2]) * extent_[1] +
+                                    (q.axis[1].cell - origin_[1])) * extent_[0] +
+                                   (q.axis[0].cell - origin_[0]));
+    }
+
+    struct Entry {
+        float position[3];
+        uint32_t slot;
+    };
+
+    double cellsPerUnit_ = 0;
+    int64_t origin_[3] = {0, 0, 0};
+    int64_t extent_[3] = {0, 0, 0};
+    std::unique_ptr<uint32_t[]> start_; // first entry of each cell's run
+    std::unique_ptr<uint32_t[]> end_;   // one past the last entry so far
+    std::unique_ptr<Entry[]> entries_;
+};
+
 // The normal of a welded vertex: the average of its summed normals, normalised; (0, 0, 0)
 // when that has zero length.
 void smoothNormal(const float* sum, uint32_t count, float* normal) {
@@ -368,16 +514,26 @@ void collectPositions(const std::vector<ModelVertex>& vertices,
                       const std::vector<uint32_t>& indices, bool infinitiesMatch,
                       SlotStore& slots, std::vector<uint32_t>& slotOfCorner) {
     PositionTable positions(expectedPositions(indices.size()));
-    for (size_t i = 0; i < indices.size(); ++i) {
-        if (i + kPrefetchDistance < indices.size())
-            positions.prefetch(PositionTable::hash(vertices[indices[i + kPrefetchDistance]].position));
+    // Each corner's hash is made once, kPrefetchDistance corners ahead of its lookup.
+    uint64_t ahead[kPrefetchDistance];
+    const size_t count = indices.size();
+    for (size_t i = 0; i < kPrefetchDistance && i < count; ++i) {
+        ahead[i] = PositionTable::hash(vertices[indices[i]].position);
+        positions.prefetch(ahead[i]);
+    }
+    for (size_t i = 0; i < count; ++i) {
+        const uint64_t hash = ahead[i % kPrefetchDistance];
+        if (i + kPrefetchDistance < count) {
+            const uint64_t next = PositionTable::hash(vertices[indices[i + kPrefetchDistance]].position);
+            ahead[i % kPrefetchDistance] = next;
+            positions.prefetch(next);
+        }
         const ModelVertex& corner = vertices[indices[i]];
         const float* p = corner.position;
         uint32_t k;
         if (infinitiesMatch ? hasNaN(p) : !isFinite(p)) {
             k = slots.append(p);
         } else {
-            const uint64_t hash = PositionTable::hash(p);
             k = positions.find(p, hash);
             if (k == kNone) {
                 k = slots.append(p);
@@ -391,6 +547,44 @@ void collectPositions(const std::vector<ModelVertex>& vertices,
         ++slot.cornerCount;
         slotOfCorner.push_back(k);
     }
+}
+
+// Pass 2 of the weld: the welded vertex of each distinct position, in slot order. A position
+// that matches no earlier creating position creates the next welded vertex; welded indices
+// grow with the slots of their creating positions, so the smallest matching slot is the
+// first entry of the described cell scan. Returns the number of welded vertices.
+template <class Grid>
+uint32_t weldPositions(const SlotStore& slots, Grid& grid, std::vector<uint32_t>& weldedOfSlot) {
+    const uint32_t positionCount = slots.size();
+    uint32_t weldedCount = 0;
+    typename Grid::Query ahead[kPrefetchDistance];
+    const auto prepareAhead = [&](uint32_t s) {
+        if (s < positionCount && isFinite(slots[s].position)) {
+            ahead[s % kPrefetchDistance] = grid.prepare(slots[s].position);
+            grid.prefetch(ahead[s % kPrefetchDistance]);
+        }
+    };
+    for (uint32_t s = 0; s < kPrefetchDistance; ++s)
+        prepareAhead(s);
+    for (uint32_t s = 0; s < positionCount; ++s) {
+        const float* p = slots[s].position;
+        uint32_t welded;
+        if (!isFinite(p)) {
+            welded = weldedCount++; // matches nothing, and nothing will match it
+        } else {
+            const typename Grid::Query q = ahead[s % kPrefetchDistance];
+            const uint32_t match = grid.findMatch(p, cellKey(p), q);
+            if (match != kNone) {
+                welded = weldedOfSlot[match];
+            } else {
+                welded = weldedCount++;
+                grid.insert(s, p, q);
+            }
+        }
+        weldedOfSlot[s] = welded;
+        prepareAhead(s + kPrefetchDistance);
+    }
+    return weldedCount;
 }
 
 } // namespace
@@ -410,35 +604,18 @@ void weldVertices(const std::vector<ModelVertex>& vertices, const std::vector<ui
     // slots of their creating positions, so the smallest matching slot is the first entry.
     const uint32_t positionCount = slots.size();
     std::vector<uint32_t> weldedOfSlot(positionCount);
-    uint32_t weldedCount = 0;
+    uint32_t weldedCount;
     {
-        FineGrid grid(positionCount);
-        FineGrid::Query ahead[kPrefetchDistance];
-        const auto prepareAhead = [&](uint32_t s) {
-            if (s < positionCount && isFinite(slots[s].position)) {
-                ahead[s % kPrefetchDistance] = FineGrid::prepare(slots[s].position);
-                grid.prefetch(ahead[s % kPrefetchDistance]);
-            }
-        };
-        for (uint32_t s = 0; s < kPrefetchDistance; ++s)
-            prepareAhead(s);
-        for (uint32_t s = 0; s < positionCount; ++s) {
-            const float* p = slots[s].position;
-            uint32_t welded;
-            if (!isFinite(p)) {
-                welded = weldedCount++; // matches nothing, and nothing will match it
-            } else {
-                const FineGrid::Query q = ahead[s % kPrefetchDistance];
-                const uint32_t match = grid.findMatch(p, cellKey(p), q);
-                if (match != kNone) {
-                    welded = weldedOfSlot[match];
-                } else {
-                    welded = weldedCount++;
-                    grid.insert(s, p, q);
-                }
-            }
-            weldedOfSlot[s] = welded;
-            prepareAhead(s + kPrefetchDistance);
+        // A model that is small in fine cells gets a dense grid of 1/128-unit cells (finer
+        // cells leave fewer candidates but cost more cells per lookup), as long as it takes
+        // no more memory than the hashed grid would; any other model the hashed grid.
+        const size_t cellLimit = 2 * size_t(positionCount) + 64;
+        DenseGrid dense;
+        if (dense.fit(slots, 128.0, cellLimit)) {
+            weldedCount = weldPositions(slots, dense, weldedOfSlot);
+        } else {
+            FineGrid hashed(positionCount);
+            weldedCount = weldPositions(slots, hashed, weldedOfSlot);
         }
     }
 

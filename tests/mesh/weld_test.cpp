@@ -251,6 +251,22 @@ void makeInput(const std::string& flavour, uint32_t seed, std::vector<ModelVerte
                 for (int a = 0; a < 3; ++a)
                     p[a] = g.chance(0.3) ? 0.0f : float(g.pick(40)) * 0.001f - 0.02f;
             }
+        } else if (flavour == "SmallAcrossCellEdges") {
+            // A model a few hundredths across around (1, -1, 0): a box small enough for the
+            // dense fine grid, straddling whole numbers, the wide cell 0 and negative cells,
+            // with pairs about the merging distance apart.
+            const float centre[3] = {1.0f, -1.0f, 0.0f};
+            if (i > 0 && g.chance(0.5)) {
+                std::memcpy(p, vertices[g.pick(i)].position, 12);
+                p[g.pick(3)] += r * g.uniform(0.98f, 1.02f) * (g.chance(0.5) ? 1.0f : -1.0f);
+            } else {
+                for (int a = 0; a < 3; ++a)
+                    p[a] = centre[a] + g.uniform(-0.02f, 0.02f);
+            }
+        } else if (flavour == "SmallFarOut") {
+            // A small box far from the origin, where neighbouring floats are 1/2048 apart.
+            for (int a = 0; a < 3; ++a)
+                p[a] = (a == 1 ? -4096.0f : 4096.0f) + g.uniform(-0.03f, 0.03f);
         } else if (flavour == "Negative") {
             for (int a = 0; a < 3; ++a)
                 p[a] = -g.uniform(0, 4) - (g.chance(0.2) ? g.uniform(0, 0.01f) : 0.0f);
@@ -323,7 +339,8 @@ TEST_P(WeldEquivalence, ExactVariantMatchesTheStraightforwardProcedureBitForBit)
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, WeldEquivalence,
-    ::testing::Combine(::testing::Values("DenseCluster", "CellBoundaries", "NearMergeDistance",
+    ::testing::Combine(::testing::Values("DenseCluster", "SmallAcrossCellEdges", "SmallFarOut",
+                                         "CellBoundaries", "NearMergeDistance",
                                          "Duplicates", "Negative", "Huge", "NonFinite", "Mixed"),
                        ::testing::Values(1u, 2u, 3u)),
     [](const ::testing::TestParamInfo<std::tuple<const char*, uint32_t>>& info) {
