@@ -2,15 +2,17 @@
 #
 #   render_start_sample                 start the viewer on the sample model the way ./run.sh
 #                                       does (a copy of build/rundir: Saba2.stl and the effect,
-#                                       empty command line) and set RENDER_WID to its window
-#   render_still WID FILE [SECS]        screenshot the window until two shots 0.4 s apart are
+#                                       empty command line), set RENDER_WID to its window and
+#                                       wait for its first frame (the clear colour in a corner)
+#   render_still WID FILE [SECS]        screenshot the window until four shots 0.4 s apart are
 #                                       identical (every eased value has landed on its target,
-#                                       which it does exactly); fails after SECS (30)
+#                                       which it does exactly; frames are slow when the machine
+#                                       is busy); fails after SECS (60)
 #   render_differing FILE_A FILE_B      print how many pixels differ by more than 3 %
 #   render_model_pixels FILE            print how many pixels are not the background (0.2 grey)
-#   render_keys WID KEYS                press each character of KEYS, 0.3 s apart, so that every
-#                                       press lands in a frame of its own (presses of one key
-#                                       between two frames count once)
+#   render_keys WID KEYS                press each character of KEYS, letting the image settle
+#                                       after each, so that every press lands in a frame of its
+#                                       own (presses of one key between two frames count once)
 
 : "${E2E_RUNDIR:?E2E_RUNDIR must name build/rundir}"
 RENDER_TITLE="マルチレンダーターゲットサンプルプログラム"
@@ -21,6 +23,15 @@ render_start_sample() {
     cp "$E2E_RUNDIR/Saba2.stl" "$E2E_RUNDIR/multirendertarget.fx" "$run/"
     e2e_start_viewer "$run"
     RENDER_WID="$(e2e_find_window "$RENDER_TITLE")" || e2e_fail "no main window"
+    local i shot="$E2E_TMP/first-frame.png"
+    for i in $(seq 150); do
+        e2e_screenshot "$RENDER_WID" "$shot"
+        case "$(convert "$shot" -format '%[pixel:p{0,0}]' info:)" in
+            "srgb(51,51,51)"|"srgb(20%,20%,20%)"|"gray(51)"|"grey20"|"gray20") return 0 ;;
+        esac
+        sleep 0.2
+    done
+    e2e_fail "no frame was presented within 30s"
 }
 
 # compare prints the metric on stderr and exits 1 when the images differ.
@@ -41,14 +52,17 @@ render_model_pixels() {
 }
 
 render_still() {
-    local wid="$1" file="$2" seconds="${3:-30}" i
+    local wid="$1" file="$2" seconds="${3:-60}" i same=0
     local previous="$E2E_TMP/still-previous.png"
     e2e_screenshot "$wid" "$previous"
     for i in $(seq $((seconds * 5 / 2))); do
         sleep 0.4
         e2e_screenshot "$wid" "$file"
         if [ "$(render__count "$previous" "$file" 0 || true)" = "0" ]; then
-            return 0
+            same=$((same + 1))
+            [ "$same" -ge 3 ] && return 0
+        else
+            same=0
         fi
         cp "$file" "$previous"
     done
@@ -59,6 +73,6 @@ render_keys() {
     local wid="$1" keys="$2" i
     for ((i = 0; i < ${#keys}; i++)); do
         e2e_press_key "$wid" "${keys:i:1}"
-        sleep 0.3
+        render_still "$wid" "$E2E_TMP/key-still.png"
     done
 }
