@@ -4,7 +4,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")" && pwd)"
 "$root/tools/install-deps.sh"
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DMRTVIEWER_BUILD_TESTS=OFF >/dev/null
 cmake --build "$root/build" -j"$(nproc)" --target mrtviewer rundir
 model=""
 if [ $# -gt 0 ]; then
