@@ -343,18 +343,26 @@ private:
 // no shared buckets. All positions are known before the first lookup, so each cell gets a
 // contiguous run of room for as many entries as it has positions (counted first); entries
 // land in their cell's run in ascending slot order, and a lookup reads runs, not chains.
+//
+// The cells are 1/128 unit, so the reach (0.41 cells) touches at most the nearer neighbour
+// on each axis: a lookup always reads the 2 x 2 x 2 cells made of its own cell and the
+// nearer neighbour on every axis, a fixed pattern without bounds tests, since the box has a
+// margin of one empty cell on every side.
 class DenseGrid {
 public:
+    static constexpr double kCellsPerUnit = 128.0;
+    static_assert(kReachUnits * kCellsPerUnit < 0.5, "the nearer neighbour must suffice");
+
     struct Query {
-        FineAxis axis[3];
+        size_t cell;     // own cell
+        size_t step[3];  // index distance to the nearer neighbour on each axis (wraps if lower)
     };
 
-    // Sizes the grid for the finite positions of slots at cellsPerUnit (reach below one
-    // cell); false, with nothing allocated, when that would take more than cellLimit cells.
-    bool fit(const SlotStore& slots, double cellsPerUnit, size_t cellLimit) {
-        cellsPerUnit_ = cellsPerUnit;
-        // The box of the finite positions; a cell is a monotonic function of its coordinate
-        // below 2^56 fine cells, so the box's corners give the box of the cells.
+    // Sizes the grid for the finite positions of slots; false, with nothing allocated, when
+    // that would take more than cellLimit cells or the box is too far out for exact cells.
+    bool fit(const SlotStore& slots, size_t cellLimit) {
+        // The box of the finite positions; a cell is a monotonic function of its coordinate,
+        // so the box's corners give the box of the cells.
         float lowest[3] = {0, 0, 0}, highest[3] = {0, 0, 0};
         bool any = false;
         for (uint32_t s = 0; s < slots.size(); ++s) {
@@ -367,79 +375,75 @@ public:
             }
             any = true;
         }
-        int64_t low[3] = {0, 0, 0}, high[3] = {-1, -1, -1};
-        for (int a = 0; a < 3 && any; ++a) {
-            if (!(std::fabs(double(lowest[a]) * cellsPerUnit) < 0x1p55 &&
-                  std::fabs(double(highest[a]) * cellsPerUnit) < 0x1p55))
-                return false;
-            low[a] = fineAxis(lowest[a], cellsPerUnit).cell;
-            high[a] = fineAxis(highest[a], cellsPerUnit).cell;
-        }
-        if (cellsBetween(low, high) > double(cellLimit))
-            return false;
+        double cells = 1;
         for (int a = 0; a < 3; ++a) {
-            origin_[a] = low[a];
-            extent_[a] = high[a] - low[a] + 1; // 0 when no position is finite
+            if (!(std::fabs(double(lowest[a]) * kCellsPerUnit) < 0x1p52 &&
+                  std::fabs(double(highest[a]) * kCellsPerUnit) < 0x1p52))
+                return false;
+            origin_[a] = fineAxis(lowest[a], kCellsPerUnit).cell - 1; // one empty cell below
+            extent_[a] = fineAxis(highest[a], kCellsPerUnit).cell + 2 - origin_[a]; // and above
+            cells *= double(extent_[a]);
         }
+        if (cells > double(cellLimit))
+            return false;
+        stride_[0] = 1;
+        stride_[1] = static_cast<size_t>(extent_[0]);
+        stride_[2] = static_cast<size_t>(extent_[0] * extent_[1]);
         // Room per cell: count the positions of each cell, then start each run where the
         // previous one ends.
-        const size_t cells = static_cast<size_t>(cellsBetween(low, high));
-        start_.reset(new uint32_t[cells + 1]);
-        for (size_t i = 0; i <= cells; ++i)
+        const size_t count = static_cast<size_t>(cells);
+        start_.reset(new uint32_t[count + 1]);
+        for (size_t i = 0; i <= count; ++i)
             start_[i] = 0;
         for (uint32_t s = 0; s < slots.size(); ++s)
             if (isFinite(slots[s].position))
-                ++start_[cellOf(prepare(slots[s].position)) + 1];
-        for (size_t i = 0; i < cells; ++i)
+                ++start_[prepare(slots[s].position).cell + 1];
+        for (size_t i = 0; i < count; ++i)
             start_[i + 1] += start_[i];
-        end_.reset(new uint32_t[cells]);
-        for (size_t i = 0; i < cells; ++i)
+        end_.reset(new uint32_t[count]);
+        for (size_t i = 0; i < count; ++i)
             end_[i] = start_[i];
         entries_.reset(new Entry[slots.size()]);
         return true;
     }
 
+    // A finite position inside the box.
     Query prepare(const float* p) const {
         Query q;
-        for (int a = 0; a < 3; ++a)
-            q.axis[a] = fineAxis(p[a], cellsPerUnit_);
+        size_t cell = 0;
+        for (int a = 0; a < 3; ++a) {
+            // floor without a library call, exact below 2^52
+            const double scaled = static_cast<double>(p[a]) * kCellsPerUnit;
+            int64_t floor = static_cast<int64_t>(scaled);
+            floor -= static_cast<double>(floor) > scaled;
+            const bool lower = scaled - static_cast<double>(floor) < 0.5;
+            cell += static_cast<size_t>(floor - origin_[a]) * stride_[a];
+            q.step[a] = lower ? 0 - stride_[a] : stride_[a];
+        }
+        q.cell = cell;
         return q;
     }
 
     void prefetch(const Query& q) const {
-        const size_t cell = cellOf(q);
-        __builtin_prefetch(&start_[cell]);
-        __builtin_prefetch(&end_[cell]);
+        __builtin_prefetch(&start_[q.cell]);
+        __builtin_prefetch(&end_[q.cell]);
     }
 
     // Smallest slot, among the inserted ones, whose position matches p in the unit cell key;
-    // or kNone. Neighbour cells outside the box hold nothing and are left out.
+    // or kNone.
     uint32_t findMatch(const float* p, uint64_t key, const Query& q) const {
-        const FineAxis &x = q.axis[0], &y = q.axis[1], &z = q.axis[2];
-        const int64_t x0 = std::max<int64_t>(x.cell + x.low - origin_[0], 0);
-        const int64_t x1 = std::min<int64_t>(x.cell + x.high - origin_[0], extent_[0] - 1);
         uint32_t best = kNone;
-        for (int64_t dz = z.low; dz <= z.high; ++dz) {
-            const int64_t cz = z.cell + dz - origin_[2];
-            if (cz < 0 || cz >= extent_[2])
-                continue;
-            for (int64_t dy = y.low; dy <= y.high; ++dy) {
-                const int64_t cy = y.cell + dy - origin_[1];
-                if (cy < 0 || cy >= extent_[1])
-                    continue;
-                const size_t row = static_cast<size_t>((cz * extent_[1] + cy) * extent_[0]);
-                // Runs are in ascending slot order: the first match in a run is its smallest,
-                // and nothing from best on can improve the result.
-                for (int64_t cx = x0; cx <= x1; ++cx)
-                    for (size_t j = start_[row + cx], end = end_[row + cx]; j < end; ++j) {
-                        const Entry& e = entries_[j];
-                        if (e.slot >= best)
-                            break;
-                        if (withinMergeDistance(e.position, p) && cellKey(e.position) == key) {
-                            best = e.slot;
-                            break;
-                        }
-                    }
+        for (int c = 0; c < 8; ++c) {
+            const size_t cell = q.cell + (c & 1 ? q.step[0] : 0) + (c & 2 ? q.step[1] : 0) +
+                                (c & 4 ? q.step[2] : 0);
+            // Runs are in ascending slot order: the first match in a run is its smallest,
+            // and nothing from best on can improve the result.
+            // Every entry of the run is tested without a branch on the outcome; with few
+            // entries per cell this beats stopping early on unpredictable exits.
+            for (size_t j = start_[cell], end = end_[cell]; j < end; ++j) {
+                const Entry& e = entries_[j];
+                const bool match = withinMergeDistance(e.position, p) & (e.key == key);
+                best = match & (e.slot < best) ? e.slot : best;
             }
         }
         return best;
@@ -447,31 +451,22 @@ public:
 
     // Enters slot k with its finite position p, prepared as q; k grows with every call.
     void insert(uint32_t k, const float* p, const Query& q) {
-        Entry& e = entries_[end_[cellOf(q)]++];
+        Entry& e = entries_[end_[q.cell]++];
         std::memcpy(e.position, p, sizeof e.position);
         e.slot = k;
+        e.key = cellKey(p);
     }
 
 private:
-    static double cellsBetween(const int64_t* low, const int64_t* high) {
-        return (double(high[0] - low[0]) + 1) * (double(high[1] - low[1]) + 1) *
-               (double(high[2] - low[2]) + 1);
-    }
-
-    size_t cellOf(const Query& q) const {
-        return static_cast<size_t>(((q.axis[2].cell - origin_[2]) * extent_[1] +
-                                    (q.axis[1].cell - origin_[1])) * extent_[0] +
-                                   (q.axis[0].cell - origin_[0]));
-    }
-
     struct Entry {
         float position[3];
         uint32_t slot;
+        uint64_t key; // unit cell
     };
 
-    double cellsPerUnit_ = 0;
     int64_t origin_[3] = {0, 0, 0};
     int64_t extent_[3] = {0, 0, 0};
+    size_t stride_[3] = {0, 0, 0};
     std::unique_ptr<uint32_t[]> start_; // first entry of each cell's run
     std::unique_ptr<uint32_t[]> end_;   // one past the last entry so far
     std::unique_ptr<Entry[]> entries_;
@@ -611,7 +606,7 @@ void weldVertices(const std::vector<ModelVertex>& vertices, const std::vector<ui
         // no more memory than the hashed grid would; any other model the hashed grid.
         const size_t cellLimit = 2 * size_t(positionCount) + 64;
         DenseGrid dense;
-        if (dense.fit(slots, 128.0, cellLimit)) {
+        if (dense.fit(slots, cellLimit)) {
             weldedCount = weldPositions(slots, dense, weldedOfSlot);
         } else {
             FineGrid hashed(positionCount);
