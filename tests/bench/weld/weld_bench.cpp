@@ -10,7 +10,10 @@
 //   knot_4M   about 4M triangles spanning 100 units
 //   knot_70k  about 70k triangles spanning 0.2 units, crushed by the absolute merging
 //             distance: the start-up's mend (collapse check, exact weld) runs in "startup"
-// Single-threaded. Not part of the test suite: the figures depend on the machine.
+// Single-threaded. Not part of the test suite: the figures depend on the machine. On a busy
+// machine compare medians of interleaved repetitions:
+//   weld_bench --benchmark_repetitions=7 --benchmark_enable_random_interleaving=true
+//              --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <meshoptimizer.h>
