@@ -196,8 +196,6 @@ void Device::initialiseContext() {
 
     // Direct3D's window origin and clip depth (see device.h).
     glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
-    // Direct3D 10 always cuts strips at the all-ones index.
-    glEnable(GL_PRIMITIVE_RESTART_FIXED_INDEX);
     glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -386,6 +384,15 @@ bool Device::prepareDraw(const char* call) {
     if (primitiveMode_ == 0) {
         reportError(call, "no primitive topology is set; nothing drawn");
         return false;
+    }
+    // Direct3D 10 cuts strips at the all-ones index; in lists that index is just a vertex
+    // number. GL's restart applies to every topology, so it is on for strips only.
+    bool strip = primitiveMode_ == GL_LINE_STRIP || primitiveMode_ == GL_TRIANGLE_STRIP ||
+                 primitiveMode_ == GL_LINE_STRIP_ADJACENCY ||
+                 primitiveMode_ == GL_TRIANGLE_STRIP_ADJACENCY;
+    if (strip != primitiveRestart_) {
+        enable(GL_PRIMITIVE_RESTART_FIXED_INDEX, strip);
+        primitiveRestart_ = strip;
     }
     if (inputDirty_) {
         GLuint vertexArray = inputLayout_ ? inputLayout_->vertexArray() : emptyVao_;

@@ -174,6 +174,7 @@ private:
     UINT indexSize_ = 0;
     UINT indexOffset_ = 0;
     GLenum primitiveMode_ = 0;
+    bool primitiveRestart_ = false;
     bool inputDirty_ = true;
 
     // Output merger.

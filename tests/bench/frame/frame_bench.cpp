@@ -1,0 +1,619 @@
+// One frame of the viewer's shape (model pass into two targets with a 100k-triangle mesh, two
+// 40-tap blur passes, the composite) through the Direct3D 10 layer and the D3DX10 effect, and the
+// same work as plain OpenGL calls in a context of its own, side by side; plus the time to
+// compile the program's effect file.
+//
+// The plain variant runs the very GL programs and sampler the effect built (shared with its
+// context), uploads a uniform block of the same size as often, and sets the pass states the
+// effect file names by hand, so the difference is what the layer and the effect add.
+// Each frame ends with glFinish, so the times include the rendering itself. Present is left
+// out of both (it is one blit and a swap either way, and sync interval 1 waits).
+//
+// Needs a display: DISPLAY=:N ./frame_bench (./test.sh's Xvfb or any X server).
+#include <benchmark/benchmark.h>
+
+#include <SDL.h>
+#include <d3d10.h>
+#include <d3dx10.h>
+#include <epoxy/gl.h>
+#include <windows.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/d3d10/effect_binding.h"
+
+#ifndef EFFECT_FILE
+#error "EFFECT_FILE must name multirendertarget.fx"
+#endif
+
+namespace {
+
+constexpr UINT kSize = 800;
+
+struct ModelVertex {
+    float position[3];
+    float normal[3];
+};
+struct QuadVertex {
+    float position[3];
+    float uv[2];
+};
+const QuadVertex kQuad[4] = {
+    {{-1, -1, 0}, {0, 1}}, {{-1, 1, 0}, {0, 0}}, {{1, -1, 0}, {1, 1}}, {{1, 1, 0}, {1, 0}}};
+
+// A torus of 224 x 224 quads: 100,352 triangles, 50,176 welded vertices.
+void makeTorus(std::vector<ModelVertex>& vertices, std::vector<uint32_t>& indices) {
+    const int rings = 224;
+    const int sides = 224;
+    const float major = 1.0f;
+    const float minor = 0.4f;
+    for (int i = 0; i < rings; ++i) {
+        float u = 2.0f * 3.14159265f * i / rings;
+        for (int j = 0; j < sides; ++j) {
+            float v = 2.0f * 3.14159265f * j / sides;
+            float nx = std::cos(v) * std::cos(u), ny = std::sin(v), nz = std::cos(v) * std::sin(u);
+            vertices.push_back({{(major + minor * std::cos(v)) * std::cos(u), minor * ny,
+                                 (major + minor * std::cos(v)) * std::sin(u)},
+                                {nx, ny, nz}});
+        }
+    }
+    for (int i = 0; i < rings; ++i) {
+        for (int j = 0; j < sides; ++j) {
+            uint32_t a = i * sides + j, b = ((i + 1) % rings) * sides + j;
+            uint32_t c = ((i + 1) % rings) * sides + (j + 1) % sides, d = i * sides + (j + 1) % sides;
+            indices.insert(indices.end(), {a, b, c, a, c, d});
+        }
+    }
+}
+
+template <class T>
+void release(T*& p) {
+    if (p) p->Release();
+    p = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The frame through the layer, as the viewer's frame does it.
+
+struct Target {
+    ID3D10Texture2D* texture = nullptr;
+    ID3D10RenderTargetView* renderView = nullptr;
+    ID3D10ShaderResourceView* shaderView = nullptr;
+};
+
+struct LayerFrame {
+    HWND window = nullptr;
+    ID3D10Device* device = nullptr;
+    IDXGISwapChain* swapChain = nullptr;
+    ID3D10Texture2D* backBuffer = nullptr;
+    ID3D10RenderTargetView* backBufferView = nullptr;
+    ID3D10Texture2D* depthTexture = nullptr;
+    ID3D10DepthStencilView* depthView = nullptr;
+    ID3D10Buffer* modelVertexBuffer = nullptr;
+    ID3D10Buffer* modelIndexBuffer = nullptr;
+    UINT modelIndexCount = 0;
+    ID3D10Effect* effect = nullptr;
+    ID3D10EffectTechnique* technique = nullptr;
+    ID3D10InputLayout* modelLayout = nullptr;
+    Target targets[2];
+    ID3D10Buffer* quadVertexBuffer = nullptr;
+    ID3D10InputLayout* quadLayout = nullptr;
+    D3DXMATRIX wv, wvp;
+
+    bool create(const std::vector<ModelVertex>& vertices, const std::vector<uint32_t>& indices);
+    void frame();
+    void destroy();
+};
+
+LRESULT CALLBACK benchWindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcA(hWnd, message, wParam, lParam);
+}
+
+ID3D10Effect* compileEffect(ID3D10Device* device) {
+    ID3D10Effect* effect = nullptr;
+    ID3D10Blob* errors = nullptr;
+    HRESULT result = D3DX10CreateEffectFromFileA(EFFECT_FILE, nullptr, nullptr, "fx_4_0",
+                                                 D3D10_SHADER_ENABLE_STRICTNESS, 0, device, nullptr,
+                                                 nullptr, &effect, &errors, nullptr);
+    if (FAILED(result)) {
+        std::fprintf(stderr, "effect: %s\n",
+                     errors ? static_cast<const char*>(errors->GetBufferPointer()) : "no error text");
+    }
+    release(errors);
+    return effect;
+}
+
+bool LayerFrame::create(const std::vector<ModelVertex>& vertices, const std::vector<uint32_t>& indices) {
+    WNDCLASSEXA windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = benchWindowProc;
+    windowClass.lpszClassName = "framebench";
+    RegisterClassExA(&windowClass);
+    window = CreateWindowExA(0, "framebench", "frame bench", WS_OVERLAPPEDWINDOW, 0, 0, kSize, kSize,
+                             nullptr, nullptr, nullptr, nullptr);
+    if (!window) return false;
+    DXGI_SWAP_CHAIN_DESC desc{};
+    desc.BufferDesc = {kSize, kSize, {60, 1}, DXGI_FORMAT_R16G16B16A16_FLOAT,
+                       DXGI_MODE_SCANLINE_ORDER_UNSPECIFIED, DXGI_MODE_SCALING_UNSPECIFIED};
+    desc.SampleDesc = {1, 0};
+    desc.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
+    desc.BufferCount = 1;
+    desc.OutputWindow = window;
+    desc.Windowed = TRUE;
+    if (FAILED(D3D10CreateDeviceAndSwapChain(nullptr, D3D10_DRIVER_TYPE_HARDWARE, nullptr, 0,
+                                             D3D10_SDK_VERSION, &desc, &swapChain, &device)))
+        return false;
+    swapChain->GetBuffer(0, IID_ID3D10Texture2D, reinterpret_cast<void**>(&backBuffer));
+    device->CreateRenderTargetView(backBuffer, nullptr, &backBufferView);
+    D3D10_TEXTURE2D_DESC depthDesc{kSize, kSize, 1, 1, DXGI_FORMAT_D32_FLOAT, {1, 0}, D3D10_USAGE_DEFAULT,
+                                   D3D10_BIND_DEPTH_STENCIL, 0, 0};
+    device->CreateTexture2D(&depthDesc, nullptr, &depthTexture);
+    device->CreateDepthStencilView(depthTexture, nullptr, &depthView);
+    D3D10_BUFFER_DESC vbDesc{static_cast<UINT>(vertices.size() * sizeof(ModelVertex)), D3D10_USAGE_DEFAULT,
+                             D3D10_BIND_VERTEX_BUFFER, 0, 0};
+    D3D10_SUBRESOURCE_DATA vbData{vertices.data(), 0, 0};
+    device->CreateBuffer(&vbDesc, &vbData, &modelVertexBuffer);
+    modelIndexCount = static_cast<UINT>(indices.size());
+    D3D10_BUFFER_DESC ibDesc{modelIndexCount * 4, D3D10_USAGE_DEFAULT, D3D10_BIND_INDEX_BUFFER, 0, 0};
+    D3D10_SUBRESOURCE_DATA ibData{indices.data(), 0, 0};
+    device->CreateBuffer(&ibDesc, &ibData, &modelIndexBuffer);
+    effect = compileEffect(device);
+    if (!effect) return false;
+    technique = effect->GetTechniqueByName("tech");
+    const D3D10_INPUT_ELEMENT_DESC modelElements[] = {
+        {"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0, D3D10_INPUT_PER_VERTEX_DATA, 0},
+        {"TEXCOORD", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 12, D3D10_INPUT_PER_VERTEX_DATA, 0}};
+    D3D10_PASS_DESC passDesc{};
+    technique->GetPassByIndex(0)->GetDesc(&passDesc);
+    device->CreateInputLayout(modelElements, 2, passDesc.pIAInputSignature, passDesc.IAInputSignatureSize,
+                              &modelLayout);
+    D3D10_TEXTURE2D_DESC targetDesc{kSize, kSize, 1, 1, DXGI_FORMAT_R16G16B16A16_FLOAT, {1, 0},
+                                    D3D10_USAGE_DEFAULT,
+                                    D3D10_BIND_RENDER_TARGET | D3D10_BIND_SHADER_RESOURCE, 0, 0};
+    for (Target& target : targets) {
+        device->CreateTexture2D(&targetDesc, nullptr, &target.texture);
+        device->CreateRenderTargetView(target.texture, nullptr, &target.renderView);
+        device->CreateShaderResourceView(target.texture, nullptr, &target.shaderView);
+    }
+    D3D10_BUFFER_DESC quadDesc{sizeof kQuad, D3D10_USAGE_DEFAULT, D3D10_BIND_VERTEX_BUFFER, 0, 0};
+    D3D10_SUBRESOURCE_DATA quadData{kQuad, 0, 0};
+    device->CreateBuffer(&quadDesc, &quadData, &quadVertexBuffer);
+    const D3D10_INPUT_ELEMENT_DESC quadElements[] = {
+        {"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0, D3D10_INPUT_PER_VERTEX_DATA, 0},
+        {"TEXCOORD", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 12, D3D10_INPUT_PER_VERTEX_DATA, 0}};
+    technique->GetPassByIndex(1)->GetDesc(&passDesc);
+    device->CreateInputLayout(quadElements, 2, passDesc.pIAInputSignature, passDesc.IAInputSignatureSize,
+                              &quadLayout);
+
+    // The model seen from 3 units away, turned a little.
+    D3DXMATRIX world, view, projection;
+    D3DXMatrixRotationX(&world, 0.6f);
+    D3DXVECTOR3 eye(0, 0, -3), at(0, 0, 0), up(0, 1, 0);
+    D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+    D3DXMatrixPerspectiveFovLH(&projection, 0.5235988f, 1.0f, 0.1f, 6.0f);
+    D3DXMatrixMultiply(&wv, &world, &view);
+    D3DXMatrixMultiply(&wvp, &wv, &projection);
+    return modelLayout && quadLayout;
+}
+
+void LayerFrame::frame() {
+    static const FLOAT gray[4] = {0.2f, 0.2f, 0.2f, 1.0f};
+    static const FLOAT black[4] = {0, 0, 0, 1};
+    static float horizontal[4] = {0.00125f, 0, 0, 0};
+    static float vertical[4] = {0, 0.00125f, 0, 0};
+    D3D10_VIEWPORT viewport{0, 0, kSize, kSize, 0.0f, 1.0f};
+    device->RSSetViewports(1, &viewport);
+    device->ClearRenderTargetView(backBufferView, gray);
+    device->ClearRenderTargetView(targets[0].renderView, black);
+    device->ClearRenderTargetView(targets[1].renderView, black);
+    device->ClearDepthStencilView(depthView, D3D10_CLEAR_DEPTH, 1.0f, 0);
+    ID3D10RenderTargetView* modelTargets[] = {backBufferView, targets[0].renderView};
+    device->OMSetRenderTargets(2, modelTargets, depthView);
+    UINT stride = sizeof(ModelVertex), offset = 0;
+    device->IASetVertexBuffers(0, 1, &modelVertexBuffer, &stride, &offset);
+    device->IASetIndexBuffer(modelIndexBuffer, DXGI_FORMAT_R32_UINT, 0);
+    device->IASetInputLayout(modelLayout);
+    device->IASetPrimitiveTopology(D3D10_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    effect->GetVariableByName("wv")->AsMatrix()->SetMatrix(wv.m[0]);
+    effect->GetVariableByName("wvp")->AsMatrix()->SetMatrix(wvp.m[0]);
+    effect->GetVariableByName("specPower")->AsScalar()->SetFloat(2.0f);
+    effect->GetVariableByName("specEff")->AsScalar()->SetFloat(0.5f);
+    effect->GetVariableByName("modelAlpha")->AsScalar()->SetFloat(1.0f);
+    technique->GetPassByName("p0")->Apply(0);
+    device->DrawIndexed(modelIndexCount, 0, 0);
+
+    stride = sizeof(QuadVertex);
+    device->IASetVertexBuffers(0, 1, &quadVertexBuffer, &stride, &offset);
+    device->IASetInputLayout(quadLayout);
+    device->IASetPrimitiveTopology(D3D10_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
+    effect->GetVariableByName("blurUVCount")->AsScalar()->SetInt(40);
+    ID3D10EffectShaderResourceVariable* tex = effect->GetVariableByName("tex")->AsShaderResource();
+    ID3D10EffectVectorVariable* unit = effect->GetVariableByName("blurUVUnit")->AsVector();
+    unit->SetFloatVector(horizontal);
+    tex->SetResource(targets[0].shaderView);
+    device->OMSetRenderTargets(1, &targets[1].renderView, nullptr);
+    technique->GetPassByName("p2")->Apply(0);
+    device->Draw(4, 0);
+    unit->SetFloatVector(vertical);
+    tex->SetResource(targets[1].shaderView);
+    device->OMSetRenderTargets(1, &targets[0].renderView, nullptr);
+    technique->GetPassByName("p2")->Apply(0);
+    device->Draw(4, 0);
+    effect->GetVariableByName("brightnessPower")->AsScalar()->SetFloat(10.0f);
+    tex->SetResource(targets[0].shaderView);
+    device->OMSetRenderTargets(1, &backBufferView, nullptr);
+    technique->GetPassByName("p1")->Apply(0);
+    device->Draw(4, 0);
+}
+
+void LayerFrame::destroy() {
+    if (device) device->ClearState();
+    release(quadLayout);
+    release(quadVertexBuffer);
+    for (int i = 1; i >= 0; --i) {
+        release(targets[i].shaderView);
+        release(targets[i].renderView);
+        release(targets[i].texture);
+    }
+    release(modelLayout);
+    release(effect);
+    release(modelIndexBuffer);
+    release(modelVertexBuffer);
+    release(depthView);
+    release(depthTexture);
+    release(backBufferView);
+    release(backBuffer);
+    release(swapChain);
+    release(device);
+    if (window) DestroyWindow(window);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The same frame as plain GL in a context of its own.
+
+// What one pass of the effect put into GL, read back after applying it.
+struct CapturedPass {
+    GLuint vertexProgram = 0;
+    GLuint fragmentProgram = 0;
+    GLuint uniformBinding = 0;
+    GLint uniformSize = 0;
+    std::vector<unsigned char> uniformData;
+    GLint textureUnit = -1;
+    GLuint sampler = 0;
+    std::vector<platform::gl::InputSignatureElement> inputs;
+};
+
+CapturedPass capturePass(LayerFrame& layer, const char* name) {
+    CapturedPass pass;
+    ID3D10EffectPass* effectPass = layer.technique->GetPassByName(name);
+    effectPass->Apply(0);
+    GLint pipeline = 0;
+    glGetIntegerv(GL_PROGRAM_PIPELINE_BINDING, &pipeline);
+    GLint program = 0;
+    glGetProgramPipelineiv(static_cast<GLuint>(pipeline), GL_VERTEX_SHADER, &program);
+    pass.vertexProgram = static_cast<GLuint>(program);
+    glGetProgramPipelineiv(static_cast<GLuint>(pipeline), GL_FRAGMENT_SHADER, &program);
+    pass.fragmentProgram = static_cast<GLuint>(program);
+    GLint bindings = 0;
+    glGetIntegerv(GL_MAX_UNIFORM_BUFFER_BINDINGS, &bindings);
+    for (GLint i = 0; i < bindings; ++i) {
+        GLint buffer = 0;
+        glGetIntegeri_v(GL_UNIFORM_BUFFER_BINDING, static_cast<GLuint>(i), &buffer);
+        if (buffer == 0) continue;
+        pass.uniformBinding = static_cast<GLuint>(i);
+        glGetNamedBufferParameteriv(static_cast<GLuint>(buffer), GL_BUFFER_SIZE, &pass.uniformSize);
+        pass.uniformData.resize(static_cast<size_t>(pass.uniformSize));
+        glGetNamedBufferSubData(static_cast<GLuint>(buffer), 0, pass.uniformSize, pass.uniformData.data());
+        break;
+    }
+    for (GLint unit = 0; unit < 16; ++unit) {
+        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+        GLint sampler = 0;
+        glGetIntegerv(GL_SAMPLER_BINDING, &sampler);
+        if (sampler == 0) continue;
+        pass.textureUnit = unit;
+        pass.sampler = static_cast<GLuint>(sampler);
+    }
+    glActiveTexture(GL_TEXTURE0);
+    D3D10_PASS_DESC desc{};
+    effectPass->GetDesc(&desc);
+    platform::gl::InputSignatureHeader header{};
+    std::memcpy(&header, desc.pIAInputSignature, sizeof header);
+    pass.inputs.resize(header.elementCount);
+    std::memcpy(pass.inputs.data(), desc.pIAInputSignature + sizeof header,
+                header.elementCount * sizeof(platform::gl::InputSignatureElement));
+    return pass;
+}
+
+GLuint attributeLocation(const CapturedPass& pass, const char* semantic) {
+    for (const auto& input : pass.inputs) {
+        if (std::strcmp(input.semanticName, semantic) == 0) return input.location;
+    }
+    std::fprintf(stderr, "no input %s\n", semantic);
+    return 0;
+}
+
+struct PlainFrame {
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    GLuint colorTextures[3] = {};  // back buffer, target 0, target 1
+    GLuint depthTexture = 0;
+    GLuint modelFramebuffer = 0, target0Framebuffer = 0, target1Framebuffer = 0, backFramebuffer = 0;
+    GLuint modelBuffer = 0, indexBuffer = 0, quadBuffer = 0;
+    GLuint modelVao = 0, quadVao = 0;
+    GLuint pipelines[3] = {};  // p0, p2, p1
+    GLuint uniformBuffer = 0;
+    CapturedPass passes[3];
+    GLsizei indexCount = 0;
+
+    bool create(LayerFrame& layer, const std::vector<ModelVertex>& vertices,
+                const std::vector<uint32_t>& indices);
+    void frame();
+    void destroy();
+};
+
+bool PlainFrame::create(LayerFrame& layer, const std::vector<ModelVertex>& vertices,
+                        const std::vector<uint32_t>& indices) {
+    // Read what the effect built, with the layer's context current.
+    // One whole frame first, so every variable holds its frame value.
+    platform::gl::makeContextCurrent(layer.device);
+    layer.frame();
+    passes[0] = capturePass(layer, "p0");
+    ID3D10RenderTargetView* views[] = {layer.targets[1].renderView};
+    layer.device->OMSetRenderTargets(1, views, nullptr);
+    passes[1] = capturePass(layer, "p2");
+    passes[2] = capturePass(layer, "p1");
+    GLint bindings = 0;
+    glGetIntegerv(GL_MAX_UNIFORM_BUFFER_BINDINGS, &bindings);
+    int bound = 0;
+    for (GLint i = 0; i < bindings; ++i) {
+        GLint buffer = 0;
+        glGetIntegeri_v(GL_UNIFORM_BUFFER_BINDING, static_cast<GLuint>(i), &buffer);
+        bound += buffer != 0;
+    }
+    if (bound != 1 || passes[1].textureUnit < 0 || passes[2].textureUnit < 0) {
+        std::fprintf(stderr, "the effect's GL bindings are not the ones this benchmark copies\n");
+        return false;
+    }
+
+    // A context sharing the programs and samplers.
+    window = SDL_CreateWindow("plain GL", 0, 0, kSize, kSize, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
+    context = SDL_GL_CreateContext(window);
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+    if (!context) return false;
+    glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
+
+    glCreateTextures(GL_TEXTURE_2D, 3, colorTextures);
+    for (GLuint texture : colorTextures) {
+        glTextureStorage2D(texture, 1, GL_RGBA16F, kSize, kSize);
+        glTextureParameteri(texture, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    }
+    glCreateTextures(GL_TEXTURE_2D, 1, &depthTexture);
+    glTextureStorage2D(depthTexture, 1, GL_DEPTH_COMPONENT32F, kSize, kSize);
+    auto makeFramebuffer = [](std::initializer_list<GLuint> colors, GLuint depth) {
+        GLuint framebuffer = 0;
+        glCreateFramebuffers(1, &framebuffer);
+        GLenum buffers[2];
+        GLsizei count = 0;
+        for (GLuint color : colors) {
+            glNamedFramebufferTexture(framebuffer, GL_COLOR_ATTACHMENT0 + count, color, 0);
+            buffers[count] = GL_COLOR_ATTACHMENT0 + count;
+            ++count;
+        }
+        glNamedFramebufferDrawBuffers(framebuffer, count, buffers);
+        if (depth) glNamedFramebufferTexture(framebuffer, GL_DEPTH_ATTACHMENT, depth, 0);
+        return framebuffer;
+    };
+    modelFramebuffer = makeFramebuffer({colorTextures[0], colorTextures[1]}, depthTexture);
+    backFramebuffer = makeFramebuffer({colorTextures[0]}, 0);
+    target0Framebuffer = makeFramebuffer({colorTextures[1]}, 0);
+    target1Framebuffer = makeFramebuffer({colorTextures[2]}, 0);
+
+    glCreateBuffers(1, &modelBuffer);
+    glNamedBufferStorage(modelBuffer, static_cast<GLsizeiptr>(vertices.size() * sizeof(ModelVertex)),
+                         vertices.data(), 0);
+    glCreateBuffers(1, &indexBuffer);
+    glNamedBufferStorage(indexBuffer, static_cast<GLsizeiptr>(indices.size() * 4), indices.data(), 0);
+    indexCount = static_cast<GLsizei>(indices.size());
+    glCreateBuffers(1, &quadBuffer);
+    glNamedBufferStorage(quadBuffer, sizeof kQuad, kQuad, 0);
+
+    auto makeVao = [](GLuint buffer, GLsizei stride, GLuint positionLocation, GLuint texcoordLocation,
+                      GLint texcoordSize) {
+        GLuint vao = 0;
+        glCreateVertexArrays(1, &vao);
+        glEnableVertexArrayAttrib(vao, positionLocation);
+        glVertexArrayAttribFormat(vao, positionLocation, 3, GL_FLOAT, GL_FALSE, 0);
+        glVertexArrayAttribBinding(vao, positionLocation, 0);
+        glEnableVertexArrayAttrib(vao, texcoordLocation);
+        glVertexArrayAttribFormat(vao, texcoordLocation, texcoordSize, GL_FLOAT, GL_FALSE, 12);
+        glVertexArrayAttribBinding(vao, texcoordLocation, 0);
+        glVertexArrayVertexBuffer(vao, 0, buffer, 0, stride);
+        return vao;
+    };
+    modelVao = makeVao(modelBuffer, sizeof(ModelVertex), attributeLocation(passes[0], "POSITION"),
+                       attributeLocation(passes[0], "TEXCOORD"), 3);
+    glVertexArrayElementBuffer(modelVao, indexBuffer);
+    quadVao = makeVao(quadBuffer, sizeof(QuadVertex), attributeLocation(passes[1], "POSITION"),
+                      attributeLocation(passes[1], "TEXCOORD"), 2);
+
+    glCreateProgramPipelines(3, pipelines);
+    for (int i = 0; i < 3; ++i) {
+        glUseProgramStages(pipelines[i], GL_VERTEX_SHADER_BIT, passes[i].vertexProgram);
+        glUseProgramStages(pipelines[i], GL_FRAGMENT_SHADER_BIT, passes[i].fragmentProgram);
+    }
+    glCreateBuffers(1, &uniformBuffer);
+    glNamedBufferStorage(uniformBuffer, passes[0].uniformSize, passes[0].uniformData.data(),
+                         GL_DYNAMIC_STORAGE_BIT);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    return true;
+}
+
+void PlainFrame::frame() {
+    static const GLfloat gray[4] = {0.2f, 0.2f, 0.2f, 1.0f};
+    static const GLfloat black[4] = {0, 0, 0, 1};
+    static const GLfloat one = 1.0f;
+    glViewport(0, 0, kSize, kSize);
+    glDepthRangef(0.0f, 1.0f);
+    glClearNamedFramebufferfv(backFramebuffer, GL_COLOR, 0, gray);
+    glClearNamedFramebufferfv(target0Framebuffer, GL_COLOR, 0, black);
+    glClearNamedFramebufferfv(target1Framebuffer, GL_COLOR, 0, black);
+    glDepthMask(GL_TRUE);
+    glClearNamedFramebufferfv(modelFramebuffer, GL_DEPTH, 0, &one);
+
+    // "p0": both targets, alpha blending, depth test, back faces culled.
+    glBindFramebuffer(GL_FRAMEBUFFER, modelFramebuffer);
+    glBindVertexArray(modelVao);
+    glBindProgramPipeline(pipelines[0]);
+    glNamedBufferSubData(uniformBuffer, 0, passes[0].uniformSize, passes[0].uniformData.data());
+    glBindBufferBase(GL_UNIFORM_BUFFER, passes[0].uniformBinding, uniformBuffer);
+    glEnablei(GL_BLEND, 0);
+    glEnablei(GL_BLEND, 1);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glBlendEquation(GL_FUNC_ADD);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CW);
+    glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_INT, nullptr);
+
+    // "p2" twice: blur into target 1, then back into target 0; no blending, no depth, no culling.
+    glBindVertexArray(quadVao);
+    glDisablei(GL_BLEND, 0);
+    glDisablei(GL_BLEND, 1);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    const CapturedPass& blur = passes[1];
+    glBindProgramPipeline(pipelines[1]);
+    glBindSampler(static_cast<GLuint>(blur.textureUnit), blur.sampler);
+    glBindFramebuffer(GL_FRAMEBUFFER, target1Framebuffer);
+    glNamedBufferSubData(uniformBuffer, 0, blur.uniformSize, blur.uniformData.data());
+    glBindBufferBase(GL_UNIFORM_BUFFER, blur.uniformBinding, uniformBuffer);
+    glBindTextureUnit(static_cast<GLuint>(blur.textureUnit), colorTextures[1]);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glBindFramebuffer(GL_FRAMEBUFFER, target0Framebuffer);
+    glNamedBufferSubData(uniformBuffer, 0, blur.uniformSize, blur.uniformData.data());
+    glBindTextureUnit(static_cast<GLuint>(blur.textureUnit), colorTextures[2]);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+
+    // "p1": the glow added to the back buffer.
+    const CapturedPass& composite = passes[2];
+    glBindFramebuffer(GL_FRAMEBUFFER, backFramebuffer);
+    glBindProgramPipeline(pipelines[2]);
+    glNamedBufferSubData(uniformBuffer, 0, composite.uniformSize, composite.uniformData.data());
+    glBindBufferBase(GL_UNIFORM_BUFFER, composite.uniformBinding, uniformBuffer);
+    glBindTextureUnit(static_cast<GLuint>(composite.textureUnit), colorTextures[1]);
+    glBindSampler(static_cast<GLuint>(composite.textureUnit), composite.sampler);
+    glEnablei(GL_BLEND, 0);
+    glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ZERO, GL_ONE);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+}
+
+void PlainFrame::destroy() {
+    if (!context) return;
+    SDL_GL_MakeCurrent(window, context);
+    glDeleteProgramPipelines(3, pipelines);
+    glDeleteVertexArrays(1, &modelVao);
+    glDeleteVertexArrays(1, &quadVao);
+    GLuint buffers[] = {modelBuffer, indexBuffer, quadBuffer, uniformBuffer};
+    glDeleteBuffers(4, buffers);
+    GLuint framebuffers[] = {modelFramebuffer, target0Framebuffer, target1Framebuffer, backFramebuffer};
+    glDeleteFramebuffers(4, framebuffers);
+    glDeleteTextures(3, colorTextures);
+    glDeleteTextures(1, &depthTexture);
+    SDL_GL_MakeCurrent(window, nullptr);
+    SDL_GL_DeleteContext(context);
+    SDL_DestroyWindow(window);
+}
+
+LayerFrame* layerFrame = nullptr;
+PlainFrame* plainFrame = nullptr;
+
+void BM_FrameThroughLayer(benchmark::State& state) {
+    platform::gl::makeContextCurrent(layerFrame->device);
+    for (auto _ : state) {
+        layerFrame->frame();
+        glFinish();
+    }
+}
+BENCHMARK(BM_FrameThroughLayer)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+void BM_FramePlainGL(benchmark::State& state) {
+    SDL_GL_MakeCurrent(plainFrame->window, plainFrame->context);
+    for (auto _ : state) {
+        plainFrame->frame();
+        glFinish();
+    }
+}
+BENCHMARK(BM_FramePlainGL)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// Compiling the program's effect file (parse, HLSL to SPIR-V to GLSL, GL programs).
+void BM_EffectCompile(benchmark::State& state) {
+    platform::gl::makeContextCurrent(layerFrame->device);
+    for (auto _ : state) {
+        ID3D10Effect* effect = compileEffect(layerFrame->device);
+        if (!effect) {
+            state.SkipWithError("the effect does not compile");
+            break;
+        }
+        effect->Release();
+    }
+}
+BENCHMARK(BM_EffectCompile)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// Prints the layer's share of the frame time after the table.
+class OverheadReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            std::string name = run.benchmark_name();
+            if (name.find("BM_FrameThroughLayer") == 0) layer_ = run.GetAdjustedRealTime();
+            if (name.find("BM_FramePlainGL") == 0) plain_ = run.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        if (layer_ > 0 && plain_ > 0) {
+            std::printf("layer + effect overhead on the frame: %+.1f %% (%.3f ms vs %.3f ms)\n",
+                        100.0 * (layer_ - plain_) / plain_, layer_, plain_);
+        }
+    }
+
+private:
+    double layer_ = 0;
+    double plain_ = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    std::vector<ModelVertex> vertices;
+    std::vector<uint32_t> indices;
+    makeTorus(vertices, indices);
+    std::printf("model: %zu vertices, %zu triangles\n", vertices.size(), indices.size() / 3);
+    LayerFrame layer;
+    PlainFrame plain;
+    if (!layer.create(vertices, indices) || !plain.create(layer, vertices, indices)) {
+        std::fprintf(stderr, "frame_bench: setup failed (is DISPLAY set?)\n");
+        return 1;
+    }
+    layerFrame = &layer;
+    plainFrame = &plain;
+    OverheadReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    plain.destroy();
+    layer.destroy();
+    benchmark::Shutdown();
+    return 0;
+}
