@@ -376,13 +376,20 @@ void STDMETHODCALLTYPE Device::IASetPrimitiveTopology(D3D10_PRIMITIVE_TOPOLOGY T
 
 bool Device::prepareDraw(const char* call) {
     if (!makeCurrent()) return false;
+    // Direct3D draws nothing without a vertex shader or a topology. Said once, not every frame.
     if (pipeline_ == 0) {
-        // Direct3D draws nothing without a vertex shader.
-        reportError(call, "no shaders are bound (apply an effect pass first); nothing drawn");
+        if (!warnedDrawWithoutShaders_) {
+            reportError(call, "no shaders are bound (apply an effect pass first); nothing drawn "
+                        "(said once)");
+            warnedDrawWithoutShaders_ = true;
+        }
         return false;
     }
     if (primitiveMode_ == 0) {
-        reportError(call, "no primitive topology is set; nothing drawn");
+        if (!warnedDrawWithoutTopology_) {
+            reportError(call, "no primitive topology is set; nothing drawn (said once)");
+            warnedDrawWithoutTopology_ = true;
+        }
         return false;
     }
     // Direct3D 10 cuts strips at the all-ones index; in lists that index is just a vertex

@@ -195,6 +195,8 @@ private:
     std::vector<GLuint> uniformBuffers_;
     bool warnedReadWhileBound_ = false;
     bool warnedOutputWhileRead_ = false;
+    bool warnedDrawWithoutShaders_ = false;
+    bool warnedDrawWithoutTopology_ = false;
 
     // Pipeline state as last applied to GL.
     D3D10_BLEND_DESC blend_{};
