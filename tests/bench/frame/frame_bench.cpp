@@ -34,6 +34,7 @@
 namespace {
 
 constexpr UINT kSize = 800;
+constexpr int kModelIndices = 224 * 224 * 6;  // the torus below
 
 struct ModelVertex {
     float position[3];
@@ -106,7 +107,7 @@ struct LayerFrame {
     D3DXMATRIX wv, wvp;
 
     bool create(const std::vector<ModelVertex>& vertices, const std::vector<uint32_t>& indices);
-    void frame();
+    void frame(UINT indices);
     void destroy();
 };
 
@@ -201,7 +202,7 @@ bool LayerFrame::create(const std::vector<ModelVertex>& vertices, const std::vec
     return modelLayout && quadLayout;
 }
 
-void LayerFrame::frame() {
+void LayerFrame::frame(UINT indices) {
     static const FLOAT gray[4] = {0.2f, 0.2f, 0.2f, 1.0f};
     static const FLOAT black[4] = {0, 0, 0, 1};
     static float horizontal[4] = {0.00125f, 0, 0, 0};
@@ -225,7 +226,7 @@ void LayerFrame::frame() {
     effect->GetVariableByName("specEff")->AsScalar()->SetFloat(0.5f);
     effect->GetVariableByName("modelAlpha")->AsScalar()->SetFloat(1.0f);
     technique->GetPassByName("p0")->Apply(0);
-    device->DrawIndexed(modelIndexCount, 0, 0);
+    device->DrawIndexed(indices, 0, 0);
 
     stride = sizeof(QuadVertex);
     device->IASetVertexBuffers(0, 1, &quadVertexBuffer, &stride, &offset);
@@ -353,7 +354,7 @@ struct PlainFrame {
 
     bool create(LayerFrame& layer, const std::vector<ModelVertex>& vertices,
                 const std::vector<uint32_t>& indices);
-    void frame();
+    void frame(UINT indices);
     void destroy();
 };
 
@@ -362,7 +363,7 @@ bool PlainFrame::create(LayerFrame& layer, const std::vector<ModelVertex>& verti
     // Read what the effect built, with the layer's context current.
     // One whole frame first, so every variable holds its frame value.
     platform::gl::makeContextCurrent(layer.device);
-    layer.frame();
+    layer.frame(layer.modelIndexCount);
     passes[0] = capturePass(layer, "p0");
     ID3D10RenderTargetView* views[] = {layer.targets[1].renderView};
     layer.device->OMSetRenderTargets(1, views, nullptr);
@@ -455,7 +456,7 @@ bool PlainFrame::create(LayerFrame& layer, const std::vector<ModelVertex>& verti
     return true;
 }
 
-void PlainFrame::frame() {
+void PlainFrame::frame(UINT indices) {
     static const GLfloat gray[4] = {0.2f, 0.2f, 0.2f, 1.0f};
     static const GLfloat black[4] = {0, 0, 0, 1};
     static const GLfloat one = 1.0f;
@@ -483,7 +484,7 @@ void PlainFrame::frame() {
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     glFrontFace(GL_CW);
-    glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_INT, nullptr);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices), GL_UNSIGNED_INT, nullptr);
 
     // "p2" twice: blur into target 1, then back into target 0; no blending, no depth, no culling.
     glBindVertexArray(quadVao);
@@ -541,20 +542,22 @@ PlainFrame* plainFrame = nullptr;
 void BM_FrameThroughLayer(benchmark::State& state) {
     platform::gl::makeContextCurrent(layerFrame->device);
     for (auto _ : state) {
-        layerFrame->frame();
+        layerFrame->frame(static_cast<UINT>(state.range(0)));
         glFinish();
     }
 }
-BENCHMARK(BM_FrameThroughLayer)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+// The whole model, then a single triangle: with almost no GL work left, what remains is the
+// cost of the calls themselves.
+BENCHMARK(BM_FrameThroughLayer)->Arg(kModelIndices)->Arg(3)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 void BM_FramePlainGL(benchmark::State& state) {
     SDL_GL_MakeCurrent(plainFrame->window, plainFrame->context);
     for (auto _ : state) {
-        plainFrame->frame();
+        plainFrame->frame(static_cast<UINT>(state.range(0)));
         glFinish();
     }
 }
-BENCHMARK(BM_FramePlainGL)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_FramePlainGL)->Arg(kModelIndices)->Arg(3)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 // Compiling the program's effect file (parse, HLSL to SPIR-V to GLSL, GL programs).
 void BM_EffectCompile(benchmark::State& state) {
@@ -574,24 +577,47 @@ BENCHMARK(BM_EffectCompile)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 class OverheadReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
+        // One run, or with --benchmark_repetitions the median of them.
         for (const Run& run : runs) {
-            std::string name = run.benchmark_name();
-            if (name.find("BM_FrameThroughLayer") == 0) layer_ = run.GetAdjustedRealTime();
-            if (name.find("BM_FramePlainGL") == 0) plain_ = run.GetAdjustedRealTime();
+            bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
+            bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (!single && !median) continue;
+            std::string name = run.run_name.function_name;
+            bool whole = run.run_name.args == std::to_string(kModelIndices);
+            if (name == "BM_FrameThroughLayer") {
+                (whole ? layer_ : layerSmall_) = run.GetAdjustedRealTime();
+                if (whole) layerCpu_ = run.GetAdjustedCPUTime();
+            }
+            if (name == "BM_FramePlainGL") {
+                (whole ? plain_ : plainSmall_) = run.GetAdjustedRealTime();
+                if (whole) plainCpu_ = run.GetAdjustedCPUTime();
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
         if (layer_ > 0 && plain_ > 0) {
-            std::printf("layer + effect overhead on the frame: %+.1f %% (%.3f ms vs %.3f ms)\n",
+            std::printf("layer + effect overhead on the frame (real time): %+.1f %% (%.3f ms vs %.3f ms)\n",
                         100.0 * (layer_ - plain_) / plain_, layer_, plain_);
+            // The calling thread's CPU time: the API work plus GL's vertex stage, which llvmpipe
+            // runs on the calling thread (the pixels are done by its worker threads).
+            std::printf("calling thread CPU time: %+.1f %% (%.3f ms vs %.3f ms)\n",
+                        100.0 * (layerCpu_ - plainCpu_) / plainCpu_, layerCpu_, plainCpu_);
+        }
+        if (layerSmall_ > 0 && plainSmall_ > 0) {
+            std::printf("one-triangle frame (the calls themselves): %.3f ms vs %.3f ms\n", layerSmall_,
+                        plainSmall_);
         }
     }
 
 private:
     double layer_ = 0;
     double plain_ = 0;
+    double layerCpu_ = 0;
+    double plainCpu_ = 0;
+    double layerSmall_ = 0;
+    double plainSmall_ = 0;
 };
 
 }  // namespace
