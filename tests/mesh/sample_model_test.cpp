@@ -8,6 +8,8 @@
 #include <string>
 #include <utility>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "mesh/stl_mesh.h"
@@ -17,17 +19,31 @@ namespace {
 
 class SampleModel : public ::testing::Test {
 protected:
+    // CTest runs each case in a process of its own, several at once: every process writes
+    // its own file. A failure here leaves mesh_ null, which fails each case (a fatal failure
+    // in SetUpTestSuite would only mark them skipped).
     static void SetUpTestSuite() {
-        path_ = new std::string(::testing::TempDir() + "mesh_sample_model.stl");
+        path_ = new std::string(::testing::TempDir() + "mesh_sample_model_" +
+                                std::to_string(static_cast<long>(getpid())) + ".stl");
         const std::string command = std::string(SAMPLE_MODEL_GENERATOR) + " " + *path_;
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
-        mesh_ = new StlMesh;
-        ASSERT_TRUE(mesh_->load(path_->c_str()));
+        if (std::system(command.c_str()) != 0) {
+            std::fprintf(stderr, "failed: %s\n", command.c_str());
+            return;
+        }
+        StlMesh* mesh = new StlMesh;
+        if (mesh->load(path_->c_str())) {
+            mesh_ = mesh;
+        } else {
+            std::fprintf(stderr, "cannot read %s\n", path_->c_str());
+            delete mesh;
+        }
     }
     static void TearDownTestSuite() {
         std::remove(path_->c_str());
         delete mesh_;
         delete path_;
+        mesh_ = nullptr;
+        path_ = nullptr;
     }
     static std::string* path_;
     static StlMesh* mesh_;
