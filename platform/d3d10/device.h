@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/common/com_object.h"
+#include "platform/d3d10/effect_binding.h"
 
 struct SDL_Window;
 
@@ -210,11 +211,6 @@ private:
 // The layer's object behind an interface pointer the program passes in; every such pointer was
 // made by this layer.
 Device* toDevice(ID3D10Device* device);
-
-// The Direct3D 10 default states (what a null state object means).
-D3D10_BLEND_DESC defaultBlendDesc();
-D3D10_DEPTH_STENCIL_DESC defaultDepthStencilDesc();
-D3D10_RASTERIZER_DESC defaultRasterizerDesc();
 
 template <class Iface, const IID&... Iids>
 DeviceChild<Iface, Iids...>::DeviceChild(Device* device) : device_(device) {

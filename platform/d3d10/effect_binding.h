@@ -25,6 +25,12 @@ struct InputSignatureHeader {
 };
 constexpr UINT kInputSignatureMagic = 0x31475349;  // "ISG1"
 
+// The Direct3D 10 default states: what a null state means here, and what an effect's state
+// block starts from for the members it leaves out.
+D3D10_BLEND_DESC defaultBlendDesc();
+D3D10_DEPTH_STENCIL_DESC defaultDepthStencilDesc();
+D3D10_RASTERIZER_DESC defaultRasterizerDesc();
+
 // A GL program pipeline object with the pass's separable vertex and fragment programs; 0 unbinds.
 void setProgramPipeline(ID3D10Device* device, GLuint pipeline);
 // A uniform buffer at a GL uniform-buffer binding point; 0 unbinds.

@@ -987,51 +987,6 @@ D3D10_SAMPLER_DESC defaultSamplerDesc() {
     return d;
 }
 
-D3D10_BLEND_DESC defaultBlendDesc() {
-    D3D10_BLEND_DESC d{};
-    d.AlphaToCoverageEnable = FALSE;
-    for (int i = 0; i < 8; ++i) {
-        d.BlendEnable[i] = FALSE;
-        d.RenderTargetWriteMask[i] = D3D10_COLOR_WRITE_ENABLE_ALL;
-    }
-    d.SrcBlend = D3D10_BLEND_ONE;
-    d.DestBlend = D3D10_BLEND_ZERO;
-    d.BlendOp = D3D10_BLEND_OP_ADD;
-    d.SrcBlendAlpha = D3D10_BLEND_ONE;
-    d.DestBlendAlpha = D3D10_BLEND_ZERO;
-    d.BlendOpAlpha = D3D10_BLEND_OP_ADD;
-    return d;
-}
-
-D3D10_DEPTH_STENCIL_DESC defaultDepthStencilDesc() {
-    D3D10_DEPTH_STENCIL_DESC d{};
-    d.DepthEnable = TRUE;
-    d.DepthWriteMask = D3D10_DEPTH_WRITE_MASK_ALL;
-    d.DepthFunc = D3D10_COMPARISON_LESS;
-    d.StencilEnable = FALSE;
-    d.StencilReadMask = D3D10_DEFAULT_STENCIL_READ_MASK;
-    d.StencilWriteMask = D3D10_DEFAULT_STENCIL_WRITE_MASK;
-    d.FrontFace = {D3D10_STENCIL_OP_KEEP, D3D10_STENCIL_OP_KEEP, D3D10_STENCIL_OP_KEEP,
-                   D3D10_COMPARISON_ALWAYS};
-    d.BackFace = d.FrontFace;
-    return d;
-}
-
-D3D10_RASTERIZER_DESC defaultRasterizerDesc() {
-    D3D10_RASTERIZER_DESC d{};
-    d.FillMode = D3D10_FILL_SOLID;
-    d.CullMode = D3D10_CULL_BACK;
-    d.FrontCounterClockwise = FALSE;
-    d.DepthBias = 0;
-    d.DepthBiasClamp = 0;
-    d.SlopeScaledDepthBias = 0;
-    d.DepthClipEnable = TRUE;
-    d.ScissorEnable = FALSE;
-    d.MultisampleEnable = FALSE;
-    d.AntialiasedLineEnable = FALSE;
-    return d;
-}
-
 std::string formatDiagnostics(const std::string& fileName, const std::vector<Diagnostic>& list) {
     std::ostringstream out;
     for (const Diagnostic& d : list) {

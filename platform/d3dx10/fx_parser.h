@@ -25,6 +25,8 @@
 
 #include <d3d10.h>
 
+#include "platform/d3d10/effect_binding.h"
+
 #include <string>
 #include <vector>
 
@@ -128,11 +130,12 @@ struct ParsedEffect {
     std::string hlsl;                    // the source with every construct above cut out
 };
 
-// Direct3D 10's default states, used for members a block leaves out.
+// Direct3D 10's default sampler, used for members a block leaves out. The blend, depth-stencil
+// and rasterizer defaults are the device's (platform/d3d10/effect_binding.h).
 D3D10_SAMPLER_DESC defaultSamplerDesc();
-D3D10_BLEND_DESC defaultBlendDesc();
-D3D10_DEPTH_STENCIL_DESC defaultDepthStencilDesc();
-D3D10_RASTERIZER_DESC defaultRasterizerDesc();
+using platform::gl::defaultBlendDesc;
+using platform::gl::defaultDepthStencilDesc;
+using platform::gl::defaultRasterizerDesc;
 
 // Columns in `source` (preprocessed, whitespace re-flowed) are mapped back to `original` by
 // finding the same token on the same line of the original text.

@@ -16,47 +16,14 @@
 #include <vector>
 
 #include "platform/d3d10/effect_binding.h"
+#include "tests/d3d10/device_fixture.h"
 
 namespace {
 
-template <class T>
-class Ref {
-public:
-    Ref() = default;
-    Ref(const Ref&) = delete;
-    Ref& operator=(const Ref&) = delete;
-    ~Ref() { reset(); }
-    T* get() const { return p_; }
-    T* operator->() const { return p_; }
-    T** operator&() {
-        reset();
-        return &p_;
-    }
-    void reset() {
-        if (p_) p_->Release();
-        p_ = nullptr;
-    }
-
-private:
-    T* p_ = nullptr;
-};
-
-struct Rgba {
-    float r, g, b, a;
-};
-
-float halfToFloat(unsigned short h) {
-    int sign = (h >> 15) & 1, exponent = (h >> 10) & 31, mantissa = h & 1023;
-    float value;
-    if (exponent == 0) value = std::ldexp(static_cast<float>(mantissa), -24);
-    else if (exponent == 31) value = mantissa ? NAN : INFINITY;
-    else value = std::ldexp(static_cast<float>(mantissa + 1024), exponent - 25);
-    return sign ? -value : value;
-}
-
-LRESULT CALLBACK testWindowProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcA(hWnd, msg, wParam, lParam);
-}
+// The Direct3D tests' holder, pixel and window helpers.
+using d3d10test::Ref;
+using d3d10test::Rgba;
+using d3d10test::halfToFloat;
 
 std::string writeEffect(const char* name, const std::string& text) {
     std::string path = ::testing::TempDir() + name;
@@ -78,26 +45,9 @@ class EffectDeviceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         liveBefore_ = PlatformLiveObjectCount();
-        WNDCLASSEXA windowClass{};
-        windowClass.cbSize = sizeof(windowClass);
-        windowClass.lpfnWndProc = testWindowProc;
-        windowClass.lpszClassName = "d3dx10test";
-        RegisterClassExA(&windowClass);  // a second registration in the process may fail: fine
-        window_ = CreateWindowExA(0, "d3dx10test", "d3dx10 test", WS_OVERLAPPEDWINDOW, 0, 0, 800, 800,
-                                  nullptr, nullptr, nullptr, nullptr);
+        window_ = d3d10test::createTestWindow(800, 800);
         ASSERT_NE(window_, nullptr);
-        DXGI_SWAP_CHAIN_DESC desc{};
-        desc.BufferDesc.Width = 800;
-        desc.BufferDesc.Height = 800;
-        desc.BufferDesc.RefreshRate.Numerator = 60;
-        desc.BufferDesc.RefreshRate.Denominator = 1;
-        desc.BufferDesc.Format = DXGI_FORMAT_R16G16B16A16_FLOAT;
-        desc.SampleDesc.Count = 1;
-        desc.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
-        desc.BufferCount = 1;
-        desc.OutputWindow = window_;
-        desc.Windowed = TRUE;
-        desc.Flags = DXGI_SWAP_CHAIN_FLAG_ALLOW_MODE_SWITCH;
+        DXGI_SWAP_CHAIN_DESC desc = d3d10test::programSwapChainDesc(window_);
         ASSERT_EQ(D3D10CreateDeviceAndSwapChain(nullptr, D3D10_DRIVER_TYPE_HARDWARE, nullptr, 0,
                                                 D3D10_SDK_VERSION, &desc, &swapChain_, &device_),
                   S_OK);
