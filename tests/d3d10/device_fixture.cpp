@@ -1,4 +1,5 @@
 #include "device_fixture.h"
+#include "tests/support/half_float.h"
 
 #include <cmath>
 #include <cstring>
@@ -142,20 +143,7 @@ DXGI_SWAP_CHAIN_DESC programSwapChainDesc(HWND window) {
     return desc;
 }
 
-float halfToFloat(unsigned short half) {
-    int sign = half >> 15;
-    int exponent = (half >> 10) & 0x1f;
-    int mantissa = half & 0x3ff;
-    float value;
-    if (exponent == 0) {
-        value = std::ldexp(static_cast<float>(mantissa), -24);
-    } else if (exponent == 31) {
-        value = mantissa ? NAN : INFINITY;
-    } else {
-        value = std::ldexp(static_cast<float>(mantissa | 0x400), exponent - 25);
-    }
-    return sign ? -value : value;
-}
+float halfToFloat(unsigned short half) { return testsupport::halfToFloat(half); }
 
 void DeviceTest::SetUp() {
     window = createTestWindow(kSize, kSize);

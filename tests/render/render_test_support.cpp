@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "render/com_holder.h"
+#include "tests/support/half_float.h"
 
 namespace render_test {
 
@@ -193,21 +194,7 @@ void registerWindowClass()
     registered = RegisterClassExA(&windowClass) != 0;
 }
 
-float halfToFloat(uint16_t half)
-{
-    const int sign = (half >> 15) & 1;
-    const int exponent = (half >> 10) & 0x1f;
-    const int mantissa = half & 0x3ff;
-    float value;
-    if (exponent == 0) {
-        value = std::ldexp(static_cast<float>(mantissa), -24);
-    } else if (exponent == 31) {
-        value = mantissa != 0 ? NAN : INFINITY;
-    } else {
-        value = std::ldexp(static_cast<float>(mantissa + 1024), exponent - 25);
-    }
-    return sign ? -value : value;
-}
+using testsupport::halfToFloat;
 
 }  // namespace
 
