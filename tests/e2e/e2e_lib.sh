@@ -8,7 +8,7 @@
 # harness started (Xvfb, the viewer).
 #
 # Functions:
-#   e2e_start_xvfb                 start a private Xvfb (1280x1024x24, `Xvfb -displayfd`) and
+#   e2e_start_xvfb                 start a private Xvfb (1280x1024x24, `Xvfb -displayfd -noreset`) and
 #                                  export DISPLAY for it; GL goes through Mesa's llvmpipe
 #   e2e_make_rundir DIR            make a working directory with multirendertarget.fx in it
 #   e2e_write_model PATH [R] [N]   write a closed binary STL sphere of radius R (10) with N (48)
@@ -85,7 +85,10 @@ e2e_expect_eq() {
 e2e_start_xvfb() {
     local fdfile="$E2E_TMP/xvfb.display"
     : >"$fdfile"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fdfile" >"$E2E_TMP/xvfb.log" 2>&1 &
+    # -noreset: by default the server resets when its last client disconnects, and a client
+    # that connects during the reset is refused. The polling tools connect and disconnect all
+    # the time, so without it the viewer's own connection fails now and then.
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fdfile" >"$E2E_TMP/xvfb.log" 2>&1 &
     E2E_XVFB_PID=$!
     local i
     for i in $(seq 100); do
