@@ -9,7 +9,10 @@
 // Each frame ends with glFinish, so the times include the rendering itself. Present is left
 // out of both (it is one blit and a swap either way, and sync interval 1 waits).
 //
-// Needs a display: DISPLAY=:N ./frame_bench (./test.sh's Xvfb or any X server).
+// Needs a display: DISPLAY=:N ./frame_bench (./test.sh's Xvfb or any X server). llvmpipe's frame
+// times drift by several per cent over a minute, more than the layer's share, so compare the
+// medians of interleaved repetitions:
+//   frame_bench --benchmark_repetitions=8 --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
@@ -548,7 +551,13 @@ void BM_FrameThroughLayer(benchmark::State& state) {
 }
 // The whole model, then a single triangle: with almost no GL work left, what remains is the
 // cost of the calls themselves.
-BENCHMARK(BM_FrameThroughLayer)->Arg(kModelIndices)->Arg(3)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+// Iterations are counted in real time: the calling thread's CPU time is a small part of a
+// frame (llvmpipe's threads draw the pixels), and counted in it a 3 s run would take minutes.
+// The warm-up lets llvmpipe compile its shader variants for the state first.
+void frameBenchmarkSettings(benchmark::internal::Benchmark* benchmark) {
+    benchmark->Arg(kModelIndices)->Arg(3)->Unit(benchmark::kMillisecond)->MinTime(3.0)->MinWarmUpTime(1.0)->UseRealTime();
+}
+BENCHMARK(BM_FrameThroughLayer)->Apply(frameBenchmarkSettings);
 
 void BM_FramePlainGL(benchmark::State& state) {
     SDL_GL_MakeCurrent(plainFrame->window, plainFrame->context);
@@ -557,7 +566,7 @@ void BM_FramePlainGL(benchmark::State& state) {
         glFinish();
     }
 }
-BENCHMARK(BM_FramePlainGL)->Arg(kModelIndices)->Arg(3)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_FramePlainGL)->Apply(frameBenchmarkSettings);
 
 // Compiling the program's effect file (parse, HLSL to SPIR-V to GLSL, GL programs).
 void BM_EffectCompile(benchmark::State& state) {
@@ -571,7 +580,7 @@ void BM_EffectCompile(benchmark::State& state) {
         effect->Release();
     }
 }
-BENCHMARK(BM_EffectCompile)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_EffectCompile)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 // Prints the layer's share of the frame time after the table.
 class OverheadReporter : public benchmark::ConsoleReporter {
