@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 // How the weld finds its answers without scanning whole cells:
@@ -403,7 +404,20 @@ public:
         end_.reset(new uint32_t[count]);
         for (size_t i = 0; i < count; ++i)
             end_[i] = start_[i];
-        entries_.reset(new Entry[slots.size()]);
+        // Lookups read whole lanes of kLanes entries; the last lanes may run past the final
+        // run, into padding that never matches.
+        const size_t room = slots.size() + kLanes;
+        xs_.reset(new float[room]);
+        ys_.reset(new float[room]);
+        zs_.reset(new float[room]);
+        keyLow_.reset(new uint32_t[room]);
+        keyHigh_.reset(new uint32_t[room]);
+        slot_.reset(new uint32_t[room]);
+        for (size_t i = 0; i < room; ++i) {
+            xs_[i] = ys_[i] = zs_[i] = std::numeric_limits<float>::quiet_NaN();
+            keyLow_[i] = keyHigh_[i] = 0;
+            slot_[i] = kNone;
+        }
         return true;
     }
 
@@ -431,45 +445,83 @@ public:
 
     // Smallest slot, among the inserted ones, whose position matches p in the unit cell key;
     // or kNone.
+    //
+    // The entries are tested kLanes at a time, with the described formula in every lane
+    // (vector lanes round exactly as scalar single precision does), and without a branch on
+    // the outcome: in a crowded model a lookup meets dozens of entries, too many to test one
+    // by one, and too unpredictable to stop early on.
     uint32_t findMatch(const float* p, uint64_t key, const Query& q) const {
-        uint32_t best = kNone;
+        const Floats px = splat(p[0]), py = splat(p[1]), pz = splat(p[2]);
+        const Floats limit = splat(kMergeDistanceSquared);
+        const Words keyLow = splat(static_cast<uint32_t>(key));
+        const Words keyHigh = splat(static_cast<uint32_t>(key >> 32));
+        // Slots are compared with their top bit flipped, as signed numbers: the one
+        // comparison that every vector unit has.
+        const Words flip = splat(0x80000000u);
+        const Words none = splat(kNone ^ 0x80000000u);
+        Words best = none;
         for (int c = 0; c < 8; ++c) {
             const size_t cell = q.cell + (c & 1 ? q.step[0] : 0) + (c & 2 ? q.step[1] : 0) +
                                 (c & 4 ? q.step[2] : 0);
-            // Runs are in ascending slot order: the first match in a run is its smallest,
-            // and nothing from best on can improve the result.
-            // Every entry of the run is tested without a branch on the outcome; with few
-            // entries per cell this beats stopping early on unpredictable exits.
-            for (size_t j = start_[cell], end = end_[cell]; j < end; ++j) {
-                const Entry& e = entries_[j];
-                const bool match = withinMergeDistance(e.position, p) & (e.key == key);
-                best = match & (e.slot < best) ? e.slot : best;
+            // The last lanes of a run may read into the next one, or into room not yet
+            // filled (NaN, never within reach). Entries of other runs are inserted ones too:
+            // if one matches, it is a match of the described scan as well, and the smallest
+            // of all matches is the answer either way.
+            const uint32_t end = end_[cell];
+            for (uint32_t j = start_[cell]; j < end; j += kLanes) {
+                const Floats dx = load<Floats>(&xs_[j]) - px;
+                const Floats dy = load<Floats>(&ys_[j]) - py;
+                const Floats dz = load<Floats>(&zs_[j]) - pz;
+                const Words near = (Words)((dx * dx + dy * dy) + dz * dz < limit);
+                const Words sameKey = (Words)(load<Words>(&keyLow_[j]) == keyLow) &
+                                      (Words)(load<Words>(&keyHigh_[j]) == keyHigh);
+                const Words match = near & sameKey;
+                const Words candidate = ((load<Words>(&slot_[j]) ^ flip) & match) | (none & ~match);
+                best = (Words)((SignedWords)candidate < (SignedWords)best) ? candidate : best;
             }
         }
-        return best;
+        uint32_t smallest = best[0];
+        for (int l = 1; l < kLanes; ++l)
+            smallest = static_cast<int32_t>(best[l]) < static_cast<int32_t>(smallest) ? best[l] : smallest;
+        return smallest ^ 0x80000000u;
     }
 
     // Enters slot k with its finite position p, prepared as q; k grows with every call.
     void insert(uint32_t k, const float* p, const Query& q) {
-        Entry& e = entries_[end_[q.cell]++];
-        std::memcpy(e.position, p, sizeof e.position);
-        e.slot = k;
-        e.key = cellKey(p);
+        const uint32_t j = end_[q.cell]++;
+        xs_[j] = p[0];
+        ys_[j] = p[1];
+        zs_[j] = p[2];
+        const uint64_t key = cellKey(p);
+        keyLow_[j] = static_cast<uint32_t>(key);
+        keyHigh_[j] = static_cast<uint32_t>(key >> 32);
+        slot_[j] = k;
     }
 
 private:
-    struct Entry {
-        float position[3];
-        uint32_t slot;
-        uint64_t key; // unit cell
-    };
+    static constexpr int kLanes = 4;
+    typedef float Floats __attribute__((vector_size(16)));
+    typedef uint32_t Words __attribute__((vector_size(16)));
+    typedef int32_t SignedWords __attribute__((vector_size(16)));
+
+    static Floats splat(float v) { return Floats{v, v, v, v}; }
+    static Words splat(uint32_t v) { return Words{v, v, v, v}; }
+    template <class Vector, class T>
+    static Vector load(const T* p) {
+        Vector v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
 
     int64_t origin_[3] = {0, 0, 0};
     int64_t extent_[3] = {0, 0, 0};
     size_t stride_[3] = {0, 0, 0};
     std::unique_ptr<uint32_t[]> start_; // first entry of each cell's run
     std::unique_ptr<uint32_t[]> end_;   // one past the last entry so far
-    std::unique_ptr<Entry[]> entries_;
+    // The entries, one array per field, in runs by cell.
+    std::unique_ptr<float[]> xs_, ys_, zs_;
+    std::unique_ptr<uint32_t[]> keyLow_, keyHigh_; // unit cell key
+    std::unique_ptr<uint32_t[]> slot_;
 };
 
 // The normal of a welded vertex: the average of its summed normals, normalised; (0, 0, 0)
