@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -25,8 +26,11 @@ using d3d10test::Ref;
 using d3d10test::Rgba;
 using d3d10test::halfToFloat;
 
+// CTest runs every case in a process of its own, in parallel: the file name carries the
+// process id, so that no case reads another's effect.
 std::string writeEffect(const char* name, const std::string& text) {
-    std::string path = ::testing::TempDir() + name;
+    std::string path = ::testing::TempDir() + "d3dx10_" + std::to_string(static_cast<long>(getpid())) +
+                       "_" + name;
     std::ofstream(path, std::ios::binary) << text;
     return path;
 }
@@ -104,11 +108,12 @@ protected:
 
     // Compiles `source` (written to a file) with the program's arguments.
     HRESULT create(const std::string& source, std::string* errors = nullptr) {
-        std::string path = writeEffect("d3dx10_test.fx", source);
+        std::string path = writeEffect("test.fx", source);
         Ref<ID3D10Blob> blob;
         HRESULT hr = D3DX10CreateEffectFromFileA(path.c_str(), nullptr, nullptr, "fx_4_0",
                                                  D3D10_SHADER_ENABLE_STRICTNESS, 0, device_.get(), nullptr,
                                                  nullptr, &effect_, &blob, nullptr);
+        std::remove(path.c_str());
         if (blob.get() && errors) *errors = static_cast<const char*>(blob->GetBufferPointer());
         if (FAILED(hr) && blob.get()) ADD_FAILURE() << static_cast<const char*>(blob->GetBufferPointer());
         return hr;
