@@ -91,14 +91,9 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine
     ModelBounds bounds = mesh.computeBounds();
     std::vector<ModelVertex> weldedVertices;
     std::vector<uint32_t> weldedIndices;
-    weldVertices(mesh.vertices, mesh.indices, weldedVertices, weldedIndices);
     // A model drawn in units so small that its neighbouring corners lie within the merging
-    // distance is crushed by that weld: weld it again, merging only equal positions.
-    if (weldCollapsedModel(mesh.vertices, mesh.indices, weldedIndices)) {
-        weldedVertices.clear();
-        weldedIndices.clear();
-        weldVerticesExact(mesh.vertices, mesh.indices, weldedVertices, weldedIndices);
-    }
+    // distance would be crushed by the weld: it is welded again, merging only equal positions.
+    weldModel(mesh.vertices, mesh.indices, weldedVertices, weldedIndices);
 
     // The window, then the device on it, then the view and the loop. A failure here ends the
     // start-up silently with exit code 0.

@@ -733,3 +733,14 @@ bool weldCollapsedModel(const std::vector<ModelVertex>& vertices,
     }
     return collapsed * 100 > distinct;
 }
+
+bool weldModel(const std::vector<ModelVertex>& vertices, const std::vector<uint32_t>& indices,
+               std::vector<ModelVertex>& weldedVertices, std::vector<uint32_t>& weldedIndices) {
+    weldVertices(vertices, indices, weldedVertices, weldedIndices);
+    if (!weldCollapsedModel(vertices, indices, weldedIndices))
+        return false;
+    weldedVertices.clear();
+    weldedIndices.clear();
+    weldVerticesExact(vertices, indices, weldedVertices, weldedIndices);
+    return true;
+}

@@ -32,3 +32,9 @@ void weldVerticesExact(const std::vector<ModelVertex>& vertices,
 bool weldCollapsedModel(const std::vector<ModelVertex>& vertices,
                         const std::vector<uint32_t>& indices,
                         const std::vector<uint32_t>& weldedIndices);
+
+// The weld of the start-up: weldVertices, and when that crushed the model (weldCollapsedModel)
+// weldVerticesExact in its place. The outputs are as for weldVertices; the result says whether
+// the exact weld was used.
+bool weldModel(const std::vector<ModelVertex>& vertices, const std::vector<uint32_t>& indices,
+               std::vector<ModelVertex>& weldedVertices, std::vector<uint32_t>& weldedIndices);

@@ -23,18 +23,6 @@ void reportError(const char* call, const char* format, ...) {
     std::fprintf(stderr, "%s: %s\n", call, text);
 }
 
-namespace {
-
-// Holds a reference to what a binding slot names, as Direct3D does: the new object first, so
-// rebinding the same object never drops it to zero.
-template <class T>
-void rebind(T*& slot, T* value) {
-    if (value) value->AddRef();
-    T* old = slot;
-    slot = value;
-    if (old) old->Release();
-}
-
 GLenum glCompare(D3D10_COMPARISON_FUNC func) {
     switch (func) {
     case D3D10_COMPARISON_NEVER: return GL_NEVER;
@@ -48,6 +36,18 @@ GLenum glCompare(D3D10_COMPARISON_FUNC func) {
     }
     reportError("ID3D10Device", "unknown comparison function %d, using ALWAYS", static_cast<int>(func));
     return GL_ALWAYS;
+}
+
+namespace {
+
+// Holds a reference to what a binding slot names, as Direct3D does: the new object first, so
+// rebinding the same object never drops it to zero.
+template <class T>
+void rebind(T*& slot, T* value) {
+    if (value) value->AddRef();
+    T* old = slot;
+    slot = value;
+    if (old) old->Release();
 }
 
 GLenum glBlendFactor(D3D10_BLEND blend) {
@@ -844,56 +844,53 @@ HRESULT STDMETHODCALLTYPE Device::CreateTexture2D(const D3D10_TEXTURE2D_DESC* pD
     return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE Device::CreateRenderTargetView(ID3D10Resource* pResource,
-                                                         const D3D10_RENDER_TARGET_VIEW_DESC* pDesc,
-                                                         ID3D10RenderTargetView** ppRTView) {
-    const char* call = "ID3D10Device::CreateRenderTargetView";
-    if (ppRTView) *ppRTView = nullptr;
-    Texture2D* texture = asTexture2D(pResource);
-    if (texture == nullptr || !(texture->desc().BindFlags & D3D10_BIND_RENDER_TARGET)) {
-        reportError(call, "the resource is not a 2D texture made with D3D10_BIND_RENDER_TARGET");
+namespace {
+
+// CreateRenderTargetView and CreateDepthStencilView: one mip of a 2D texture made with the
+// view's bind flag.
+template <class View, class Desc, class Iface, class Dimension>
+HRESULT createOutputView(Device* device, const char* call, ID3D10Resource* resource, const Desc* desc,
+                         UINT bindFlag, const char* bindName, Dimension dimension, Iface** ppView) {
+    if (ppView) *ppView = nullptr;
+    Texture2D* texture = asTexture2D(resource);
+    if (texture == nullptr || !(texture->desc().BindFlags & bindFlag)) {
+        reportError(call, "the resource is not a 2D texture made with %s", bindName);
         return E_INVALIDARG;
     }
     UINT mip = 0;
-    if (pDesc) {
-        if (pDesc->ViewDimension != D3D10_RTV_DIMENSION_TEXTURE2D ||
-            (pDesc->Format != texture->desc().Format && pDesc->Format != DXGI_FORMAT_UNKNOWN) ||
-            pDesc->Texture2D.MipSlice >= texture->desc().MipLevels) {
+    if (desc) {
+        if (desc->ViewDimension != dimension ||
+            (desc->Format != texture->desc().Format && desc->Format != DXGI_FORMAT_UNKNOWN) ||
+            desc->Texture2D.MipSlice >= texture->desc().MipLevels) {
             reportError(call, "only a TEXTURE2D view of an existing mip in the texture's format");
             return E_INVALIDARG;
         }
-        mip = pDesc->Texture2D.MipSlice;
+        mip = desc->Texture2D.MipSlice;
     }
-    if (ppRTView == nullptr) return S_FALSE;
-    if (!makeCurrent()) return E_FAIL;
-    *ppRTView = new RenderTargetView(this, texture, mip);
+    if (ppView == nullptr) return S_FALSE;
+    if (!device->makeCurrent()) return E_FAIL;
+    *ppView = new View(device, texture, mip);
     return S_OK;
+}
+
+}  // namespace
+
+HRESULT STDMETHODCALLTYPE Device::CreateRenderTargetView(ID3D10Resource* pResource,
+                                                         const D3D10_RENDER_TARGET_VIEW_DESC* pDesc,
+                                                         ID3D10RenderTargetView** ppRTView) {
+    return createOutputView<RenderTargetView>(this, "ID3D10Device::CreateRenderTargetView", pResource,
+                                              pDesc, D3D10_BIND_RENDER_TARGET,
+                                              "D3D10_BIND_RENDER_TARGET", D3D10_RTV_DIMENSION_TEXTURE2D,
+                                              ppRTView);
 }
 
 HRESULT STDMETHODCALLTYPE Device::CreateDepthStencilView(ID3D10Resource* pResource,
                                                          const D3D10_DEPTH_STENCIL_VIEW_DESC* pDesc,
                                                          ID3D10DepthStencilView** ppDepthStencilView) {
-    const char* call = "ID3D10Device::CreateDepthStencilView";
-    if (ppDepthStencilView) *ppDepthStencilView = nullptr;
-    Texture2D* texture = asTexture2D(pResource);
-    if (texture == nullptr || !(texture->desc().BindFlags & D3D10_BIND_DEPTH_STENCIL)) {
-        reportError(call, "the resource is not a 2D texture made with D3D10_BIND_DEPTH_STENCIL");
-        return E_INVALIDARG;
-    }
-    UINT mip = 0;
-    if (pDesc) {
-        if (pDesc->ViewDimension != D3D10_DSV_DIMENSION_TEXTURE2D ||
-            (pDesc->Format != texture->desc().Format && pDesc->Format != DXGI_FORMAT_UNKNOWN) ||
-            pDesc->Texture2D.MipSlice >= texture->desc().MipLevels) {
-            reportError(call, "only a TEXTURE2D view of an existing mip in the texture's format");
-            return E_INVALIDARG;
-        }
-        mip = pDesc->Texture2D.MipSlice;
-    }
-    if (ppDepthStencilView == nullptr) return S_FALSE;
-    if (!makeCurrent()) return E_FAIL;
-    *ppDepthStencilView = new DepthStencilView(this, texture, mip);
-    return S_OK;
+    return createOutputView<DepthStencilView>(this, "ID3D10Device::CreateDepthStencilView", pResource,
+                                              pDesc, D3D10_BIND_DEPTH_STENCIL,
+                                              "D3D10_BIND_DEPTH_STENCIL", D3D10_DSV_DIMENSION_TEXTURE2D,
+                                              ppDepthStencilView);
 }
 
 HRESULT STDMETHODCALLTYPE Device::CreateShaderResourceView(ID3D10Resource* pResource,

@@ -31,6 +31,10 @@ D3D10_BLEND_DESC defaultBlendDesc();
 D3D10_DEPTH_STENCIL_DESC defaultDepthStencilDesc();
 D3D10_RASTERIZER_DESC defaultRasterizerDesc();
 
+// The GL comparison for a Direct3D 10 one (depth, stencil and sampler comparisons); an unknown
+// value is reported and compares as ALWAYS.
+GLenum glCompare(D3D10_COMPARISON_FUNC func);
+
 // A GL program pipeline object with the pass's separable vertex and fragment programs; 0 unbinds.
 void setProgramPipeline(ID3D10Device* device, GLuint pipeline);
 // A uniform buffer at a GL uniform-buffer binding point; 0 unbinds.

@@ -154,8 +154,6 @@ void STDMETHODCALLTYPE Texture2D::GetDesc(D3D10_TEXTURE2D_DESC* pDesc) {
 // ---------------------------------------------------------------------------------------------
 // Views
 
-namespace {
-
 GLuint makeAttachmentFramebuffer(GLenum attachment, GLuint texture, UINT mip) {
     GLuint framebuffer = 0;
     glCreateFramebuffers(1, &framebuffer);
@@ -167,74 +165,6 @@ GLuint makeAttachmentFramebuffer(GLenum attachment, GLuint texture, UINT mip) {
         glNamedFramebufferReadBuffer(framebuffer, GL_NONE);
     }
     return framebuffer;
-}
-
-}  // namespace
-
-RenderTargetView::RenderTargetView(Device* device, Texture2D* texture, UINT mip)
-    : DeviceChild(device), texture_(texture), mip_(mip) {
-    texture_->AddRef();
-}
-
-RenderTargetView::~RenderTargetView() {
-    if (clearFramebuffer_ != 0 && device_->makeCurrent()) {
-        glDeleteFramebuffers(1, &clearFramebuffer_);
-    }
-    texture_->Release();
-}
-
-GLuint RenderTargetView::clearFramebuffer() {
-    if (clearFramebuffer_ == 0) {
-        clearFramebuffer_ = makeAttachmentFramebuffer(GL_COLOR_ATTACHMENT0, texture_->name(), mip_);
-    }
-    return clearFramebuffer_;
-}
-
-void STDMETHODCALLTYPE RenderTargetView::GetResource(ID3D10Resource** ppResource) {
-    if (ppResource == nullptr) return;
-    texture_->AddRef();
-    *ppResource = texture_;
-}
-
-void STDMETHODCALLTYPE RenderTargetView::GetDesc(D3D10_RENDER_TARGET_VIEW_DESC* pDesc) {
-    if (pDesc == nullptr) return;
-    *pDesc = {};
-    pDesc->Format = texture_->desc().Format;
-    pDesc->ViewDimension = D3D10_RTV_DIMENSION_TEXTURE2D;
-    pDesc->Texture2D.MipSlice = mip_;
-}
-
-DepthStencilView::DepthStencilView(Device* device, Texture2D* texture, UINT mip)
-    : DeviceChild(device), texture_(texture), mip_(mip) {
-    texture_->AddRef();
-}
-
-DepthStencilView::~DepthStencilView() {
-    if (clearFramebuffer_ != 0 && device_->makeCurrent()) {
-        glDeleteFramebuffers(1, &clearFramebuffer_);
-    }
-    texture_->Release();
-}
-
-GLuint DepthStencilView::clearFramebuffer() {
-    if (clearFramebuffer_ == 0) {
-        clearFramebuffer_ = makeAttachmentFramebuffer(GL_DEPTH_ATTACHMENT, texture_->name(), mip_);
-    }
-    return clearFramebuffer_;
-}
-
-void STDMETHODCALLTYPE DepthStencilView::GetResource(ID3D10Resource** ppResource) {
-    if (ppResource == nullptr) return;
-    texture_->AddRef();
-    *ppResource = texture_;
-}
-
-void STDMETHODCALLTYPE DepthStencilView::GetDesc(D3D10_DEPTH_STENCIL_VIEW_DESC* pDesc) {
-    if (pDesc == nullptr) return;
-    *pDesc = {};
-    pDesc->Format = texture_->desc().Format;
-    pDesc->ViewDimension = D3D10_DSV_DIMENSION_TEXTURE2D;
-    pDesc->Texture2D.MipSlice = mip_;
 }
 
 ShaderResourceView::ShaderResourceView(Device* device, Texture2D* texture, UINT mostDetailedMip,

@@ -60,19 +60,46 @@ private:
     bool mapped_ = false;
 };
 
-class RenderTargetView final
-    : public DeviceChild<ID3D10RenderTargetView, IID_ID3D10RenderTargetView, IID_ID3D10View,
-                         IID_ID3D10DeviceChild> {
+// A framebuffer with only the given mip of a texture attached, at the given attachment point.
+GLuint makeAttachmentFramebuffer(GLenum attachment, GLuint texture, UINT mip);
+
+// A render-target or depth-stencil view: one mip of a 2D texture that draws and clears write.
+template <class Iface, const IID& Iid, class Desc, auto Dimension, GLenum Attachment>
+class OutputView : public DeviceChild<Iface, Iid, IID_ID3D10View, IID_ID3D10DeviceChild> {
 public:
-    RenderTargetView(Device* device, Texture2D* texture, UINT mip);
-    ~RenderTargetView() override;
-    void STDMETHODCALLTYPE GetResource(ID3D10Resource** ppResource) override;
-    void STDMETHODCALLTYPE GetDesc(D3D10_RENDER_TARGET_VIEW_DESC* pDesc) override;
+    OutputView(Device* device, Texture2D* texture, UINT mip)
+        : DeviceChild<Iface, Iid, IID_ID3D10View, IID_ID3D10DeviceChild>(device),
+          texture_(texture), mip_(mip) {
+        texture_->AddRef();
+    }
+    ~OutputView() override {
+        if (clearFramebuffer_ != 0 && this->device_->makeCurrent()) {
+            glDeleteFramebuffers(1, &clearFramebuffer_);
+        }
+        texture_->Release();
+    }
+    void STDMETHODCALLTYPE GetResource(ID3D10Resource** ppResource) override {
+        if (ppResource == nullptr) return;
+        texture_->AddRef();
+        *ppResource = texture_;
+    }
+    void STDMETHODCALLTYPE GetDesc(Desc* pDesc) override {
+        if (pDesc == nullptr) return;
+        *pDesc = {};
+        pDesc->Format = texture_->desc().Format;
+        pDesc->ViewDimension = Dimension;
+        pDesc->Texture2D.MipSlice = mip_;
+    }
 
     Texture2D* texture() const { return texture_; }
     UINT mip() const { return mip_; }
     // A framebuffer with only this view attached, for clears.
-    GLuint clearFramebuffer();
+    GLuint clearFramebuffer() {
+        if (clearFramebuffer_ == 0) {
+            clearFramebuffer_ = makeAttachmentFramebuffer(Attachment, texture_->name(), mip_);
+        }
+        return clearFramebuffer_;
+    }
 
 private:
     Texture2D* texture_;
@@ -80,23 +107,20 @@ private:
     GLuint clearFramebuffer_ = 0;
 };
 
-class DepthStencilView final
-    : public DeviceChild<ID3D10DepthStencilView, IID_ID3D10DepthStencilView, IID_ID3D10View,
-                         IID_ID3D10DeviceChild> {
+class RenderTargetView final
+    : public OutputView<ID3D10RenderTargetView, IID_ID3D10RenderTargetView,
+                        D3D10_RENDER_TARGET_VIEW_DESC, D3D10_RTV_DIMENSION_TEXTURE2D,
+                        GL_COLOR_ATTACHMENT0> {
 public:
-    DepthStencilView(Device* device, Texture2D* texture, UINT mip);
-    ~DepthStencilView() override;
-    void STDMETHODCALLTYPE GetResource(ID3D10Resource** ppResource) override;
-    void STDMETHODCALLTYPE GetDesc(D3D10_DEPTH_STENCIL_VIEW_DESC* pDesc) override;
+    using OutputView::OutputView;
+};
 
-    Texture2D* texture() const { return texture_; }
-    UINT mip() const { return mip_; }
-    GLuint clearFramebuffer();
-
-private:
-    Texture2D* texture_;
-    UINT mip_;
-    GLuint clearFramebuffer_ = 0;
+class DepthStencilView final
+    : public OutputView<ID3D10DepthStencilView, IID_ID3D10DepthStencilView,
+                        D3D10_DEPTH_STENCIL_VIEW_DESC, D3D10_DSV_DIMENSION_TEXTURE2D,
+                        GL_DEPTH_ATTACHMENT> {
+public:
+    using OutputView::OutputView;
 };
 
 class ShaderResourceView final

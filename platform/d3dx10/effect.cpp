@@ -701,19 +701,6 @@ GLenum glAddress(D3D10_TEXTURE_ADDRESS_MODE mode) {
     }
 }
 
-GLenum glCompare(D3D10_COMPARISON_FUNC func) {
-    switch (func) {
-    case D3D10_COMPARISON_NEVER: return GL_NEVER;
-    case D3D10_COMPARISON_LESS: return GL_LESS;
-    case D3D10_COMPARISON_EQUAL: return GL_EQUAL;
-    case D3D10_COMPARISON_LESS_EQUAL: return GL_LEQUAL;
-    case D3D10_COMPARISON_GREATER: return GL_GREATER;
-    case D3D10_COMPARISON_NOT_EQUAL: return GL_NOTEQUAL;
-    case D3D10_COMPARISON_GREATER_EQUAL: return GL_GEQUAL;
-    default: return GL_ALWAYS;
-    }
-}
-
 void Effect::createSamplers() {
     for (const SamplerObject& s : build_.parsed.samplers) {
         const D3D10_SAMPLER_DESC& d = s.desc;
@@ -737,7 +724,7 @@ void Effect::createSamplers() {
         glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, d.BorderColor);
         if ((d.Filter & 0x80) != 0) {
             glSamplerParameteri(sampler, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-            glSamplerParameteri(sampler, GL_TEXTURE_COMPARE_FUNC, static_cast<GLint>(glCompare(d.ComparisonFunc)));
+            glSamplerParameteri(sampler, GL_TEXTURE_COMPARE_FUNC, static_cast<GLint>(gl::glCompare(d.ComparisonFunc)));
         }
         if ((d.Filter & 0x40) != 0 && epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic")) {
             glSamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY, static_cast<float>(d.MaxAnisotropy));

@@ -26,6 +26,7 @@
 #include "mesh/weld.h"
 #include "render/render_frame.h"
 #include "render/render_resources.h"
+#include "tests/support/program_window.h"
 
 namespace {
 
@@ -90,6 +91,16 @@ bool writeSphere(const char* path, uint32_t triangles)
     return static_cast<bool>(out);
 }
 
+// A window with an 800 x 800 client area, made as the program makes its window.
+HWND createBenchWindow(const char* className)
+{
+    RECT frame = {0, 0, 800, 800};
+    AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
+    return CreateWindowExA(0, className, "startup_bench", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, 0,
+                           frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
+                           nullptr, nullptr);
+}
+
 // One model through the start-up sequence, then frames with the window open.
 bool benchmarkModel(const char* path, int frames, const char* className)
 {
@@ -105,19 +116,10 @@ bool benchmarkModel(const char* path, int frames, const char* className)
     ModelBounds bounds = mesh.computeBounds();
     std::vector<ModelVertex> weldedVertices;
     std::vector<uint32_t> weldedIndices;
-    weldVertices(mesh.vertices, mesh.indices, weldedVertices, weldedIndices);
-    if (weldCollapsedModel(mesh.vertices, mesh.indices, weldedIndices)) {
-        weldedVertices.clear();
-        weldedIndices.clear();
-        weldVerticesExact(mesh.vertices, mesh.indices, weldedVertices, weldedIndices);
-    }
+    weldModel(mesh.vertices, mesh.indices, weldedVertices, weldedIndices);
     const double welded = millisecondsSince(start);
 
-    RECT frame = {0, 0, 800, 800};
-    AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
-    HWND window = CreateWindowExA(0, className, "startup_bench", WS_OVERLAPPEDWINDOW,
-                                  CW_USEDEFAULT, 0, frame.right - frame.left,
-                                  frame.bottom - frame.top, nullptr, nullptr, nullptr, nullptr);
+    HWND window = createBenchWindow(className);
     if (window == nullptr) {
         std::fprintf(stderr, "CreateWindowExA failed\n");
         return false;
@@ -180,27 +182,12 @@ bool benchmarkModel(const char* path, int frames, const char* className)
 // The two expensive calls of RenderResources::create, cold, each timed on its own.
 bool benchmarkDeviceAndEffect(const char* className)
 {
-    RECT frame = {0, 0, 800, 800};
-    AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
-    HWND window = CreateWindowExA(0, className, "startup_bench", WS_OVERLAPPEDWINDOW,
-                                  CW_USEDEFAULT, 0, frame.right - frame.left,
-                                  frame.bottom - frame.top, nullptr, nullptr, nullptr, nullptr);
+    HWND window = createBenchWindow(className);
     if (window == nullptr) {
         return false;
     }
     ShowWindow(window, SW_SHOWNORMAL);
-    DXGI_SWAP_CHAIN_DESC desc = {};
-    desc.BufferDesc.Width = 800;
-    desc.BufferDesc.Height = 800;
-    desc.BufferDesc.RefreshRate.Numerator = 60;
-    desc.BufferDesc.RefreshRate.Denominator = 1;
-    desc.BufferDesc.Format = DXGI_FORMAT_R16G16B16A16_FLOAT;
-    desc.SampleDesc.Count = 1;
-    desc.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
-    desc.BufferCount = 1;
-    desc.OutputWindow = window;
-    desc.Windowed = TRUE;
-    desc.Flags = DXGI_SWAP_CHAIN_FLAG_ALLOW_MODE_SWITCH;
+    DXGI_SWAP_CHAIN_DESC desc = testsupport::programSwapChainDesc(window);
     ComHolder<IDXGISwapChain> swapChain;
     ComHolder<ID3D10Device> device;
     const Clock::time_point deviceStart = Clock::now();

@@ -108,41 +108,6 @@ std::vector<unsigned char> quadSignature() {
     return inputSignature({{"POSITION", 0, 3, 3, 0}, {"TEXCOORD", 0, 2, 3, 1}});
 }
 
-namespace {
-LRESULT CALLBACK testWindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcA(hWnd, message, wParam, lParam);
-}
-}  // namespace
-
-HWND createTestWindow(int width, int height) {
-    static bool registered = false;
-    if (!registered) {
-        WNDCLASSEXA windowClass{};
-        windowClass.cbSize = sizeof windowClass;
-        windowClass.lpfnWndProc = testWindowProc;
-        windowClass.lpszClassName = "d3d10test";
-        registered = RegisterClassExA(&windowClass) != 0;
-    }
-    return CreateWindowExA(0, "d3d10test", "d3d10 test", WS_OVERLAPPEDWINDOW, 0, 0, width, height,
-                           nullptr, nullptr, nullptr, nullptr);
-}
-
-DXGI_SWAP_CHAIN_DESC programSwapChainDesc(HWND window) {
-    DXGI_SWAP_CHAIN_DESC desc{};
-    desc.BufferDesc.Width = 800;
-    desc.BufferDesc.Height = 800;
-    desc.BufferDesc.RefreshRate = {60, 1};
-    desc.BufferDesc.Format = DXGI_FORMAT_R16G16B16A16_FLOAT;
-    desc.SampleDesc = {1, 0};
-    desc.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
-    desc.BufferCount = 1;
-    desc.OutputWindow = window;
-    desc.Windowed = TRUE;
-    desc.SwapEffect = DXGI_SWAP_EFFECT_DISCARD;
-    desc.Flags = DXGI_SWAP_CHAIN_FLAG_ALLOW_MODE_SWITCH;
-    return desc;
-}
-
 float halfToFloat(unsigned short half) { return testsupport::halfToFloat(half); }
 
 void DeviceTest::SetUp() {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/d3d10/effect_binding.h"
+#include "tests/support/program_window.h"
 
 namespace d3d10test {
 
@@ -122,9 +123,9 @@ protected:
     Ref<ID3D10InputLayout> colorInput;
 };
 
-HWND createTestWindow(int width, int height);
-// The swap-chain description of the program.
-DXGI_SWAP_CHAIN_DESC programSwapChainDesc(HWND window);
+// A plain window, and the swap-chain description of the program.
+using testsupport::createTestWindow;
+using testsupport::programSwapChainDesc;
 
 float halfToFloat(unsigned short half);
 

@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "platform/d3dx10/fx_compiler.h"
+#include "tests/support/program_window.h"
 
 namespace {
 
@@ -24,29 +25,10 @@ ID3D10Texture2D* target = nullptr;
 ID3D10RenderTargetView* targetView = nullptr;
 ID3D10Buffer* quad = nullptr;
 
-LRESULT CALLBACK benchWindowProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcA(hWnd, msg, wParam, lParam);
-}
-
 bool createDevice() {
-    WNDCLASSEXA windowClass{};
-    windowClass.cbSize = sizeof(windowClass);
-    windowClass.lpfnWndProc = benchWindowProc;
-    windowClass.lpszClassName = "d3dx10bench";
-    RegisterClassExA(&windowClass);
-    HWND window = CreateWindowExA(0, "d3dx10bench", "bench", WS_OVERLAPPEDWINDOW, 0, 0, 800, 800,
-                                  nullptr, nullptr, nullptr, nullptr);
+    HWND window = testsupport::createTestWindow(800, 800);
     if (!window) return false;
-    DXGI_SWAP_CHAIN_DESC desc{};
-    desc.BufferDesc.Width = 800;
-    desc.BufferDesc.Height = 800;
-    desc.BufferDesc.RefreshRate = {60, 1};
-    desc.BufferDesc.Format = DXGI_FORMAT_R16G16B16A16_FLOAT;
-    desc.SampleDesc.Count = 1;
-    desc.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
-    desc.BufferCount = 1;
-    desc.OutputWindow = window;
-    desc.Windowed = TRUE;
+    DXGI_SWAP_CHAIN_DESC desc = testsupport::programSwapChainDesc(window);
     if (FAILED(D3D10CreateDeviceAndSwapChain(nullptr, D3D10_DRIVER_TYPE_HARDWARE, nullptr, 0,
                                              D3D10_SDK_VERSION, &desc, &swapChain, &device)))
         return false;

@@ -15,7 +15,6 @@ export E2E_SOURCE_DIR="$root"
 export E2E_RUNDIR="$build/rundir"
 source "$here/e2e_lib.sh"
 source "$here/render_lib.sh"
-e2e_start_xvfb
 render_start_sample
 # A slight turn shows the knot's depth (once the first frames are up, so the drag is seen).
 render_still "$RENDER_WID" "$E2E_TMP/first.png" 60

@@ -4,11 +4,9 @@
 # and closing the window ends the viewer with 0.
 source "$(dirname "$0")/e2e_lib.sh"
 source "$(dirname "$0")/render_lib.sh"
-e2e_start_xvfb
 render_start_sample
 wid="$RENDER_WID"
-shots="$E2E_TMP/shots"
-mkdir -p "$shots"
+shots="$RENDER_SHOTS"
 
 render_still "$wid" "$shots/start.png"
 # The model fills the middle; the corners show the clear colour.

@@ -1,9 +1,11 @@
 # Image helpers of the rendering end-to-end tests; source after e2e_lib.sh.
 #
-#   render_start_sample                 start the viewer on the sample model the way ./run.sh
-#                                       does (a copy of build/rundir: Saba2.stl and the effect,
-#                                       empty command line), set RENDER_WID to its window and
-#                                       wait for its first frame (the clear colour in a corner)
+#   render_start_sample                 start a private Xvfb and the viewer on the sample model
+#                                       the way ./run.sh does (a copy of build/rundir: Saba2.stl
+#                                       and the effect, empty command line), set RENDER_WID to
+#                                       its window and RENDER_SHOTS to an empty directory for
+#                                       screenshots, and wait for its first frame (the clear
+#                                       colour in a corner)
 #   render_still WID FILE [SECS]        screenshot the window until four shots 0.4 s apart are
 #                                       identical (every eased value has landed on its target,
 #                                       which it does exactly; frames are slow when the machine
@@ -18,6 +20,9 @@
 RENDER_TITLE="マルチレンダーターゲットサンプルプログラム"
 
 render_start_sample() {
+    e2e_start_xvfb
+    RENDER_SHOTS="$E2E_TMP/shots"
+    mkdir -p "$RENDER_SHOTS"
     local run="$E2E_TMP/rundir"
     mkdir -p "$run"
     cp "$E2E_RUNDIR/Saba2.stl" "$E2E_RUNDIR/multirendertarget.fx" "$run/"

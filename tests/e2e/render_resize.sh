@@ -3,11 +3,9 @@
 # the new client area. Scaled back to 800 x 800 it matches the image before the resize.
 source "$(dirname "$0")/e2e_lib.sh"
 source "$(dirname "$0")/render_lib.sh"
-e2e_start_xvfb
 render_start_sample
 wid="$RENDER_WID"
-shots="$E2E_TMP/shots"
-mkdir -p "$shots"
+shots="$RENDER_SHOTS"
 
 render_still "$wid" "$shots/800.png"
 xdotool windowsize "$wid" 1000 600

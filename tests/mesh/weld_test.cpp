@@ -418,6 +418,27 @@ TEST(WeldCollapsedModel, ModelAtDesignScaleIsUnchanged) {
     EXPECT_EQ(w.vertices.size(), 41u * 41u);
 }
 
+// The start-up's weld: the exact weld replaces the described one only on a crushed model.
+TEST(WeldModel, TakesTheExactWeldOnlyWhenTheModelCollapsed) {
+    struct Case {
+        float spacing;
+        bool collapses;
+    };
+    for (const Case c : {Case{0.001f, true}, Case{0.1f, false}}) {
+        SCOPED_TRACE(c.spacing);
+        const std::vector<ModelVertex> soup = gridSoup(40, c.spacing, 0.3f);
+        const std::vector<uint32_t> indices = identity(soup.size());
+        Welded want;
+        if (c.collapses)
+            weldVerticesExact(soup, indices, want.vertices, want.indices);
+        else
+            weldVertices(soup, indices, want.vertices, want.indices);
+        Welded got;
+        EXPECT_EQ(weldModel(soup, indices, got.vertices, got.indices), c.collapses);
+        expectSameBits(got, want);
+    }
+}
+
 TEST(WeldCollapsedModel, ThresholdIsMoreThanOnePercentOfDistinctTriangles) {
     // 100 triangles with distinct corners and 50 degenerate ones (repeated corner), which do
     // not count even though their welded indices repeat.

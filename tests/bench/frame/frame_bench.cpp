@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "platform/d3d10/effect_binding.h"
+#include "tests/support/program_window.h"
 
 #ifndef EFFECT_FILE
 #error "EFFECT_FILE must name multirendertarget.fx"
@@ -114,10 +115,6 @@ struct LayerFrame {
     void destroy();
 };
 
-LRESULT CALLBACK benchWindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcA(hWnd, message, wParam, lParam);
-}
-
 ID3D10Effect* compileEffect(ID3D10Device* device) {
     ID3D10Effect* effect = nullptr;
     ID3D10Blob* errors = nullptr;
@@ -133,22 +130,9 @@ ID3D10Effect* compileEffect(ID3D10Device* device) {
 }
 
 bool LayerFrame::create(const std::vector<ModelVertex>& vertices, const std::vector<uint32_t>& indices) {
-    WNDCLASSEXA windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = benchWindowProc;
-    windowClass.lpszClassName = "framebench";
-    RegisterClassExA(&windowClass);
-    window = CreateWindowExA(0, "framebench", "frame bench", WS_OVERLAPPEDWINDOW, 0, 0, kSize, kSize,
-                             nullptr, nullptr, nullptr, nullptr);
+    window = testsupport::createTestWindow(kSize, kSize);
     if (!window) return false;
-    DXGI_SWAP_CHAIN_DESC desc{};
-    desc.BufferDesc = {kSize, kSize, {60, 1}, DXGI_FORMAT_R16G16B16A16_FLOAT,
-                       DXGI_MODE_SCANLINE_ORDER_UNSPECIFIED, DXGI_MODE_SCALING_UNSPECIFIED};
-    desc.SampleDesc = {1, 0};
-    desc.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
-    desc.BufferCount = 1;
-    desc.OutputWindow = window;
-    desc.Windowed = TRUE;
+    DXGI_SWAP_CHAIN_DESC desc = testsupport::programSwapChainDesc(window);
     if (FAILED(D3D10CreateDeviceAndSwapChain(nullptr, D3D10_DRIVER_TYPE_HARDWARE, nullptr, 0,
                                              D3D10_SDK_VERSION, &desc, &swapChain, &device)))
         return false;

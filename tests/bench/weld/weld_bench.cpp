@@ -93,16 +93,11 @@ Result ourPipeline(const std::string& path, bool withMend) {
     const ModelBounds bounds = mesh.computeBounds();
     std::vector<ModelVertex> weldedVertices;
     std::vector<uint32_t> weldedIndices;
-    weldVertices(mesh.vertices, mesh.indices, weldedVertices, weldedIndices);
     Result r;
-    if (withMend) {
-        r.collapsed = weldCollapsedModel(mesh.vertices, mesh.indices, weldedIndices);
-        if (r.collapsed) {
-            weldedVertices.clear();
-            weldedIndices.clear();
-            weldVerticesExact(mesh.vertices, mesh.indices, weldedVertices, weldedIndices);
-        }
-    }
+    if (withMend)
+        r.collapsed = weldModel(mesh.vertices, mesh.indices, weldedVertices, weldedIndices);
+    else
+        weldVertices(mesh.vertices, mesh.indices, weldedVertices, weldedIndices);
     r.weldedVertices = weldedVertices.size();
     r.checksum = bounds.halfExtents[0] + weldedVertices.back().normal[1];
     return r;
