@@ -172,6 +172,22 @@ TEST(WeldVertices, UnreferencedVerticesDoNotAppear) {
     EXPECT_TRUE(none.indices.empty());
 }
 
+#ifndef NDEBUG
+// Builds with assertions stop a call that breaks the header's preconditions.
+TEST(WeldVerticesDeathTest, PreconditionsAreAsserted) {
+    const std::vector<ModelVertex> two = {corner(1, 2, 3), corner(4, 5, 6)};
+    using Weld = void (*)(const std::vector<ModelVertex>&, const std::vector<uint32_t>&,
+                          std::vector<ModelVertex>&, std::vector<uint32_t>&);
+    for (Weld weldFunction : {Weld(weldVertices), Weld(weldVerticesExact)}) {
+        std::vector<ModelVertex> vertices;
+        std::vector<uint32_t> indices;
+        EXPECT_DEATH(weldFunction(two, {0, 2, 1}, vertices, indices), "name an input vertex");
+        indices.push_back(0);
+        EXPECT_DEATH(weldFunction(two, {0, 1, 1}, vertices, indices), "must be empty");
+    }
+}
+#endif
+
 // ---- Equivalence with the straightforward procedure on varied inputs ----------------------
 
 struct RandomCase {

@@ -1,0 +1,513 @@
+// The lookup tables of the weld (weld.cpp): small types with one job each, apart from the
+// procedure that uses them. Internal to mesh/.
+//
+// - SlotStore: the distinct positions in order of first appearance, with their normal sums.
+// - PositionTable: exact position -> slot, for the first pass.
+// - FineGrid: a hashed grid of 1/64-unit cells over the welded positions, any model.
+// - DenseGrid: a dense array of 1/128-unit cells, for models small in such cells.
+// Both grids answer the same question: the smallest slot, among those entered, whose position
+// lies within the merging distance of a corner in the same unit cell.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace weld_tables {
+
+constexpr float kMergeDistanceSquared = 1e-5f;
+constexpr uint32_t kNone = 0xFFFFFFFFu;
+
+// One welded vertex while the weld runs.
+struct WeldedSlot {
+    float position[3];     // the creating corner's position, which later corners are measured against
+    float normalSum[3];    // normals of the merged corners, summed in index-list order
+    uint32_t cornerCount;  // corners merged into it, the creating one included
+};
+
+// Growing storage in fixed blocks: no reallocation, so no moment with two copies alive.
+class SlotStore {
+public:
+    uint32_t size() const { return count_; }
+    WeldedSlot& operator[](uint32_t i) { return blocks_[i >> kShift][i & kMask]; }
+    const WeldedSlot& operator[](uint32_t i) const { return blocks_[i >> kShift][i & kMask]; }
+    uint32_t append(const float* position) {
+        if ((count_ & kMask) == 0)
+            blocks_.emplace_back(new WeldedSlot[size_t(1) << kShift]);
+        WeldedSlot& slot = (*this)[count_];
+        std::memcpy(slot.position, position, sizeof slot.position);
+        slot.normalSum[0] = slot.normalSum[1] = slot.normalSum[2] = 0.0f;
+        slot.cornerCount = 0;
+        return count_++;
+    }
+
+private:
+    static constexpr uint32_t kShift = 14;
+    static constexpr uint32_t kMask = (1u << kShift) - 1;
+    std::vector<std::unique_ptr<WeldedSlot[]>> blocks_;
+    uint32_t count_ = 0;
+};
+
+inline bool isFinite(const float* p) {
+    // non-short-circuit: one branch for the three tests
+    return std::isfinite(p[0]) & std::isfinite(p[1]) & std::isfinite(p[2]);
+}
+
+inline bool hasNaN(const float* p) {
+    return std::isnan(p[0]) || std::isnan(p[1]) || std::isnan(p[2]);
+}
+
+// One component of a cell key: the coordinate truncated toward zero to a signed 32-bit
+// integer, low 16 bits; 0 for NaN, infinities and coordinates outside the 32-bit range.
+inline uint64_t cellComponent(float c) {
+    if (!(c >= -2147483648.0f && c < 2147483648.0f))
+        return 0;
+    return static_cast<uint16_t>(static_cast<int32_t>(c));
+}
+
+inline uint64_t cellKey(const float* p) {
+    return cellComponent(p[0]) | cellComponent(p[1]) << 16 | cellComponent(p[2]) << 32;
+}
+
+// The described distance test, operand order included.
+inline bool withinMergeDistance(const float* entry, const float* corner) {
+    const float dx = entry[0] - corner[0];
+    const float dy = entry[1] - corner[1];
+    const float dz = entry[2] - corner[2];
+    return (dx * dx + dy * dy) + dz * dz < kMergeDistanceSquared;
+}
+
+inline uint64_t mix(uint64_t h) {
+    h ^= h >> 31;
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 29;
+    return h;
+}
+
+inline uint32_t floatBits(float f) {
+    uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    return (bits << 1) == 0 ? 0 : bits; // -0 and 0 are the same position
+}
+
+inline size_t powerOfTwoAtLeast(size_t minimum) {
+    size_t capacity = 16;
+    while (capacity < minimum)
+        capacity *= 2;
+    return capacity;
+}
+
+// Exact-position table: maps the position of a corner seen before to its welded index.
+// Open addressing with linear probing; each slot holds the position itself, so a lookup
+// touches one cache line.
+class PositionTable {
+public:
+    explicit PositionTable(size_t expected) { allocate(powerOfTwoAtLeast(expected * 4 / 3 + 16)); }
+
+    static uint64_t hash(const float* p) {
+        const uint64_t xy = uint64_t(floatBits(p[0])) << 32 | floatBits(p[1]);
+        return mix(xy * 0x9E3779B97F4A7C15ull ^ floatBits(p[2]) * 0xC2B2AE3D27D4EB4Full);
+    }
+
+    void prefetch(uint64_t hash) const { __builtin_prefetch(&slots_[hash & mask_]); }
+
+    // Welded index of the corner with this position, or kNone.
+    uint32_t find(const float* p, uint64_t hash) const {
+        for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
+            const Slot& slot = slots_[i];
+            if (slot.welded == kNone)
+                return kNone;
+            if (slot.position[0] == p[0] && slot.position[1] == p[1] && slot.position[2] == p[2])
+                return slot.welded;
+        }
+    }
+
+    // Adds a position that find() did not know.
+    void insert(const float* p, uint32_t welded, uint64_t hash) {
+        if (used_ + 1 > (mask_ + 1) / 4 * 3)
+            grow();
+        place(p, welded, hash);
+        ++used_;
+    }
+
+private:
+    struct Slot {
+        float position[3];
+        uint32_t welded;
+    };
+
+    void allocate(size_t capacity) {
+        slots_.reset(new Slot[capacity]);
+        for (size_t i = 0; i < capacity; ++i)
+            slots_[i].welded = kNone;
+        mask_ = capacity - 1;
+    }
+
+    void place(const float* p, uint32_t welded, uint64_t hash) {
+        size_t i = hash & mask_;
+        while (slots_[i].welded != kNone)
+            i = (i + 1) & mask_;
+        std::memcpy(slots_[i].position, p, sizeof slots_[i].position);
+        slots_[i].welded = welded;
+    }
+
+    void grow() {
+        std::unique_ptr<Slot[]> old = std::move(slots_);
+        const size_t oldCapacity = mask_ + 1;
+        allocate(oldCapacity * 2);
+        for (size_t i = 0; i < oldCapacity; ++i)
+            if (old[i].welded != kNone)
+                place(old[i].position, old[i].welded, hash(old[i].position));
+    }
+
+    std::unique_ptr<Slot[]> slots_;
+    size_t mask_ = 0;
+    size_t used_ = 0;
+};
+
+// A match lies less than 0.0031624 units away on every axis, so only neighbouring fine cells
+// closer than that need a look; 0.0032 leaves a margin. Fine cells are wider than that, so
+// the neighbours on each axis are at most the one below and the one above.
+constexpr double kReachUnits = 0.0032;
+
+// Fine cells of the hashed grid: 1/64 unit per axis.
+constexpr double kHashedCellsPerUnit = 64.0;
+
+// Fine cell of one coordinate, and whether the lower and upper neighbours on this axis lie
+// within reach. Scaling by a power of two is exact in double, and so are the floor and the
+// fraction. Beyond 2^50 units neighbouring floats are far more than the merging distance
+// apart, so only equal coordinates can match there: any value that equal coordinates share
+// will do, and the float bits are one.
+struct FineAxis {
+    int64_t cell;
+    int64_t low;  // first neighbour offset to visit: -1 or 0
+    int64_t high; // last neighbour offset to visit: 0 or +1
+};
+
+inline __attribute__((always_inline)) FineAxis fineAxis(float c, double cellsPerUnit) {
+    const double reach = kReachUnits * cellsPerUnit; // in fine cells, below 1
+    const double scaled = static_cast<double>(c) * cellsPerUnit;
+    if (std::fabs(scaled) < 0x1p56) {
+        // floor without a library call: exact, as |scaled| < 2^56 fits int64 and every
+        // double of that size above 2^53 is a whole number already
+        int64_t floor = static_cast<int64_t>(scaled);
+        if (static_cast<double>(floor) > scaled)
+            --floor;
+        const double fraction = scaled - static_cast<double>(floor);
+        return {floor, fraction < reach ? -1 : 0,
+                fraction > 1.0 - reach ? 1 : 0};
+    }
+    uint32_t bits;
+    std::memcpy(&bits, &c, sizeof bits);
+    return {static_cast<int64_t>(bits), 0, 0};
+}
+
+// Chained spatial hash over the creating positions of the finite welded vertices. Buckets keep no key: fine cells that share a bucket only add
+// candidates, which the exact test then rejects. In front of the buckets sits a bitmap of
+// occupied fine cells: in a model whose vertices lie far apart compared to a fine cell, almost
+// every neighbour cell is empty, and one bit says so.
+class FineGrid {
+public:
+    // A position's fine cells, prepared ahead of its lookup so that its memory can be fetched
+    // early. The hash is kept unmasked: the tables may grow in between.
+    struct Query {
+        FineAxis axis[3];
+        uint64_t ownHash;
+    };
+
+    // Room for positions 0 .. positionCount - 1, all of which may get linked.
+    explicit FineGrid(uint32_t positionCount) : nodes_(new Node[positionCount]) {
+        allocate(powerOfTwoAtLeast(size_t(positionCount) + 16));
+    }
+
+    static Query prepare(const float* p) {
+        Query q;
+        for (int a = 0; a < 3; ++a)
+            q.axis[a] = fineAxis(p[a], kHashedCellsPerUnit);
+        q.ownHash = cellHash(q.axis[0].cell, q.axis[1].cell, q.axis[2].cell);
+        return q;
+    }
+
+    void prefetch(const Query& q) const {
+        __builtin_prefetch(&bits_[((q.ownHash >> 32) & bitMask_) >> 6]);
+        __builtin_prefetch(&buckets_[q.ownHash & mask_]);
+    }
+
+    // Smallest slot, among the linked ones, whose position matches p in the unit cell key;
+    // or kNone.
+    uint32_t findMatch(const float* p, uint64_t key, const Query& q) const {
+        const FineAxis &x = q.axis[0], &y = q.axis[1], &z = q.axis[2];
+        uint32_t best = kNone;
+        for (int64_t dz = z.low; dz <= z.high; ++dz)
+            for (int64_t dy = y.low; dy <= y.high; ++dy)
+                for (int64_t dx = x.low; dx <= x.high; ++dx) {
+                    const uint64_t h = (dx | dy | dz) == 0
+                                           ? q.ownHash
+                                           : cellHash(x.cell + dx, y.cell + dy, z.cell + dz);
+                    if (!occupied(h))
+                        continue;
+                    // Chains run in ascending slot order: the first match in a chain is its
+                    // smallest, and nothing from best on can improve the result.
+                    for (uint32_t k = buckets_[h & mask_].head; k < best;) {
+                        const Node& e = nodes_[k];
+                        if (withinMergeDistance(e.position, p) && cellKey(e.position) == key)
+                            best = k;
+                        k = e.next;
+                    }
+                }
+        return best;
+    }
+
+    // Links slot k with its finite position p, prepared as q; k grows with every call.
+    void insert(uint32_t k, const float* p, const Query& q) {
+        std::memcpy(nodes_[k].position, p, sizeof nodes_[k].position);
+        link(k, q.ownHash);
+    }
+
+private:
+    static uint64_t cellHash(int64_t x, int64_t y, int64_t z) {
+        return mix(uint64_t(x) * 0x9E3779B97F4A7C15ull ^ uint64_t(y) * 0xC2B2AE3D27D4EB4Full ^
+                   uint64_t(z) * 0x165667B19E3779F9ull);
+    }
+
+    // The bucket comes from the hash's low bits, the bitmap bit from its high bits, so cells
+    // that share a bucket mostly have different bits.
+    bool occupied(uint64_t h) const {
+        const uint64_t bit = (h >> 32) & bitMask_;
+        return (bits_[bit >> 6] >> (bit & 63)) & 1;
+    }
+
+    // Appends slot k, the largest so far, at the end of its bucket's chain.
+    void link(uint32_t k, uint64_t h) {
+        const uint64_t bit = (h >> 32) & bitMask_;
+        bits_[bit >> 6] |= uint64_t(1) << (bit & 63);
+        Bucket& bucket = buckets_[h & mask_];
+        if (bucket.head == kNone)
+            bucket.head = k;
+        else
+            nodes_[bucket.tail].next = k;
+        bucket.tail = k;
+        nodes_[k].next = kNone;
+    }
+
+    // Buckets: at least one per position; bitmap: eight bits per bucket.
+    void allocate(size_t buckets) {
+        buckets_.reset(new Bucket[buckets]);
+        for (size_t i = 0; i < buckets; ++i)
+            buckets_[i] = {kNone, kNone};
+        mask_ = buckets - 1;
+        const size_t words = buckets * 8 / 64;
+        bits_.reset(new uint64_t[words]);
+        for (size_t i = 0; i < words; ++i)
+            bits_[i] = 0;
+        bitMask_ = buckets * 8 - 1;
+    }
+
+    struct Bucket {
+        uint32_t head; // smallest slot of the chain
+        uint32_t tail; // largest slot of the chain
+    };
+
+    // A linked position, in one flat array so that a chain step is a single load.
+    struct Node {
+        float position[3];
+        uint32_t next;
+    };
+
+    std::unique_ptr<Node[]> nodes_;
+    std::unique_ptr<Bucket[]> buckets_;
+    std::unique_ptr<uint64_t[]> bits_;
+    size_t mask_ = 0;
+    size_t bitMask_ = 0;
+};
+
+// Fine grid as one dense array of cells over the box that the finite positions occupy, for
+// models that are small in fine cells: a neighbour cell is one index away, with no hash and
+// no shared buckets. All positions are known before the first lookup, so each cell gets a
+// contiguous run of room for as many entries as it has positions (counted first); entries
+// land in their cell's run in ascending slot order, and a lookup reads runs, not chains.
+//
+// The cells are 1/128 unit, so the reach (0.41 cells) touches at most the nearer neighbour
+// on each axis: a lookup always reads the 2 x 2 x 2 cells made of its own cell and the
+// nearer neighbour on every axis, a fixed pattern without bounds tests, since the box has a
+// margin of one empty cell on every side.
+class DenseGrid {
+public:
+    static constexpr double kCellsPerUnit = 128.0;
+    static_assert(kReachUnits * kCellsPerUnit < 0.5, "the nearer neighbour must suffice");
+
+    struct Query {
+        size_t cell;     // own cell
+        size_t step[3];  // index distance to the nearer neighbour on each axis (wraps if lower)
+    };
+
+    // Sizes the grid for the finite positions of slots; false, with nothing allocated, when
+    // that would take more than cellLimit cells or the box is too far out for exact cells.
+    bool fit(const SlotStore& slots, size_t cellLimit) {
+        // The box of the finite positions; a cell is a monotonic function of its coordinate,
+        // so the box's corners give the box of the cells.
+        float lowest[3] = {0, 0, 0}, highest[3] = {0, 0, 0};
+        bool any = false;
+        for (uint32_t s = 0; s < slots.size(); ++s) {
+            const float* p = slots[s].position;
+            if (!isFinite(p))
+                continue;
+            for (int a = 0; a < 3; ++a) {
+                lowest[a] = any ? std::min(lowest[a], p[a]) : p[a];
+                highest[a] = any ? std::max(highest[a], p[a]) : p[a];
+            }
+            any = true;
+        }
+        double cells = 1;
+        for (int a = 0; a < 3; ++a) {
+            if (!(std::fabs(double(lowest[a]) * kCellsPerUnit) < 0x1p52 &&
+                  std::fabs(double(highest[a]) * kCellsPerUnit) < 0x1p52))
+                return false;
+            origin_[a] = fineAxis(lowest[a], kCellsPerUnit).cell - 1; // one empty cell below
+            extent_[a] = fineAxis(highest[a], kCellsPerUnit).cell + 2 - origin_[a]; // and above
+            cells *= double(extent_[a]);
+        }
+        if (cells > double(cellLimit))
+            return false;
+        stride_[0] = 1;
+        stride_[1] = static_cast<size_t>(extent_[0]);
+        stride_[2] = static_cast<size_t>(extent_[0] * extent_[1]);
+        // Room per cell: count the positions of each cell, then start each run where the
+        // previous one ends.
+        const size_t count = static_cast<size_t>(cells);
+        start_.reset(new uint32_t[count + 1]);
+        for (size_t i = 0; i <= count; ++i)
+            start_[i] = 0;
+        for (uint32_t s = 0; s < slots.size(); ++s)
+            if (isFinite(slots[s].position))
+                ++start_[prepare(slots[s].position).cell + 1];
+        for (size_t i = 0; i < count; ++i)
+            start_[i + 1] += start_[i];
+        end_.reset(new uint32_t[count]);
+        for (size_t i = 0; i < count; ++i)
+            end_[i] = start_[i];
+        // Lookups read whole lanes of kLanes entries; the last lanes may run past the final
+        // run, into padding that never matches.
+        const size_t room = slots.size() + kLanes;
+        xs_.reset(new float[room]);
+        ys_.reset(new float[room]);
+        zs_.reset(new float[room]);
+        keyLow_.reset(new uint32_t[room]);
+        keyHigh_.reset(new uint32_t[room]);
+        slot_.reset(new uint32_t[room]);
+        for (size_t i = 0; i < room; ++i) {
+            xs_[i] = ys_[i] = zs_[i] = std::numeric_limits<float>::quiet_NaN();
+            keyLow_[i] = keyHigh_[i] = 0;
+            slot_[i] = kNone;
+        }
+        return true;
+    }
+
+    // A finite position inside the box.
+    Query prepare(const float* p) const {
+        Query q;
+        size_t cell = 0;
+        for (int a = 0; a < 3; ++a) {
+            // floor without a library call, exact below 2^52
+            const double scaled = static_cast<double>(p[a]) * kCellsPerUnit;
+            int64_t floor = static_cast<int64_t>(scaled);
+            floor -= static_cast<double>(floor) > scaled;
+            const bool lower = scaled - static_cast<double>(floor) < 0.5;
+            cell += static_cast<size_t>(floor - origin_[a]) * stride_[a];
+            q.step[a] = lower ? 0 - stride_[a] : stride_[a];
+        }
+        q.cell = cell;
+        return q;
+    }
+
+    void prefetch(const Query& q) const {
+        __builtin_prefetch(&start_[q.cell]);
+        __builtin_prefetch(&end_[q.cell]);
+    }
+
+    // Smallest slot, among the inserted ones, whose position matches p in the unit cell key;
+    // or kNone.
+    //
+    // The entries are tested kLanes at a time, with the described formula in every lane
+    // (vector lanes round exactly as scalar single precision does), and without a branch on
+    // the outcome: in a crowded model a lookup meets dozens of entries, too many to test one
+    // by one, and too unpredictable to stop early on.
+    uint32_t findMatch(const float* p, uint64_t key, const Query& q) const {
+        const Floats px = splat(p[0]), py = splat(p[1]), pz = splat(p[2]);
+        const Floats limit = splat(kMergeDistanceSquared);
+        const Words keyLow = splat(static_cast<uint32_t>(key));
+        const Words keyHigh = splat(static_cast<uint32_t>(key >> 32));
+        // Slots are compared with their top bit flipped, as signed numbers: the one
+        // comparison that every vector unit has.
+        const Words flip = splat(0x80000000u);
+        const Words none = splat(kNone ^ 0x80000000u);
+        Words best = none;
+        for (int c = 0; c < 8; ++c) {
+            const size_t cell = q.cell + (c & 1 ? q.step[0] : 0) + (c & 2 ? q.step[1] : 0) +
+                                (c & 4 ? q.step[2] : 0);
+            // The last lanes of a run may read into the next one, or into room not yet
+            // filled (NaN, never within reach). Entries of other runs are inserted ones too:
+            // if one matches, it is a match of the described scan as well, and the smallest
+            // of all matches is the answer either way.
+            const uint32_t end = end_[cell];
+            for (uint32_t j = start_[cell]; j < end; j += kLanes) {
+                const Floats dx = load<Floats>(&xs_[j]) - px;
+                const Floats dy = load<Floats>(&ys_[j]) - py;
+                const Floats dz = load<Floats>(&zs_[j]) - pz;
+                const Words near = (Words)((dx * dx + dy * dy) + dz * dz < limit);
+                const Words sameKey = (Words)(load<Words>(&keyLow_[j]) == keyLow) &
+                                      (Words)(load<Words>(&keyHigh_[j]) == keyHigh);
+                const Words match = near & sameKey;
+                const Words candidate = ((load<Words>(&slot_[j]) ^ flip) & match) | (none & ~match);
+                best = (Words)((SignedWords)candidate < (SignedWords)best) ? candidate : best;
+            }
+        }
+        uint32_t smallest = best[0];
+        for (int l = 1; l < kLanes; ++l)
+            smallest = static_cast<int32_t>(best[l]) < static_cast<int32_t>(smallest) ? best[l] : smallest;
+        return smallest ^ 0x80000000u;
+    }
+
+    // Enters slot k with its finite position p, prepared as q; k grows with every call.
+    void insert(uint32_t k, const float* p, const Query& q) {
+        const uint32_t j = end_[q.cell]++;
+        xs_[j] = p[0];
+        ys_[j] = p[1];
+        zs_[j] = p[2];
+        const uint64_t key = cellKey(p);
+        keyLow_[j] = static_cast<uint32_t>(key);
+        keyHigh_[j] = static_cast<uint32_t>(key >> 32);
+        slot_[j] = k;
+    }
+
+private:
+    static constexpr int kLanes = 4;
+    typedef float Floats __attribute__((vector_size(16)));
+    typedef uint32_t Words __attribute__((vector_size(16)));
+    typedef int32_t SignedWords __attribute__((vector_size(16)));
+
+    static Floats splat(float v) { return Floats{v, v, v, v}; }
+    static Words splat(uint32_t v) { return Words{v, v, v, v}; }
+    template <class Vector, class T>
+    static Vector load(const T* p) {
+        Vector v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+
+    int64_t origin_[3] = {0, 0, 0};
+    int64_t extent_[3] = {0, 0, 0};
+    size_t stride_[3] = {0, 0, 0};
+    std::unique_ptr<uint32_t[]> start_; // first entry of each cell's run
+    std::unique_ptr<uint32_t[]> end_;   // one past the last entry so far
+    // The entries, one array per field, in runs by cell.
+    std::unique_ptr<float[]> xs_, ys_, zs_;
+    std::unique_ptr<uint32_t[]> keyLow_, keyHigh_; // unit cell key
+    std::unique_ptr<uint32_t[]> slot_;
+};
+
+} // namespace weld_tables
