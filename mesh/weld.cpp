@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "mesh/large_pages.h"
 #include "mesh/weld_tables.h"
 
 // How the weld finds its answers without scanning whole cells:
@@ -37,6 +38,13 @@ namespace {
 
 using namespace weld_tables;
 
+// Reserves room for count more elements, advised to be backed by large pages when large.
+template <class T>
+void reserveMore(std::vector<T>& list, size_t count) {
+    list.reserve(list.size() + count);
+    adviseLargePages(list.data() + list.size(), count * sizeof(T));
+}
+
 // The preconditions that weld.h states for both welds.
 [[maybe_unused]] bool validIndices(const std::vector<ModelVertex>& vertices, const std::vector<uint32_t>& indices) {
     return std::all_of(indices.begin(), indices.end(),
@@ -55,7 +63,7 @@ void smoothNormal(const float* sum, uint32_t count, float* normal) {
 
 // Output when every slot is a welded vertex of its own.
 void writeSlots(const SlotStore& slots, std::vector<ModelVertex>& weldedVertices) {
-    weldedVertices.reserve(weldedVertices.size() + slots.size());
+    reserveMore(weldedVertices, slots.size());
     for (uint32_t k = 0; k < slots.size(); ++k) {
         const WeldedSlot& slot = slots[k];
         ModelVertex out;
@@ -74,11 +82,14 @@ constexpr size_t kPrefetchDistance = 8;
 // First pass of both welds: one slot per distinct position in order of first appearance, each
 // corner's slot written to slotOfCorner, and the corners' normals summed per slot in
 // index-list order. A corner with a NaN coordinate (or, when infinitiesMatch is false, an
-// infinite one) gets a slot of its own.
-void collectPositions(const std::vector<ModelVertex>& vertices,
+// infinite one) gets a slot of its own. Returns whether any corner has an infinite coordinate.
+// Each new finite position goes into isolation, when given.
+bool collectPositions(const std::vector<ModelVertex>& vertices,
                       const std::vector<uint32_t>& indices, bool infinitiesMatch,
-                      SlotStore& slots, std::vector<uint32_t>& slotOfCorner) {
+                      SlotStore& slots, std::vector<uint32_t>& slotOfCorner,
+                      IsolationFilter* isolation) {
     PositionTable positions(expectedPositions(indices.size()));
+    bool infinite = false;
     // Each corner's hash is made once, kPrefetchDistance corners ahead of its lookup.
     uint64_t ahead[kPrefetchDistance];
     const size_t count = indices.size();
@@ -96,13 +107,15 @@ void collectPositions(const std::vector<ModelVertex>& vertices,
         const ModelVertex& corner = vertices[indices[i]];
         const float* p = corner.position;
         uint32_t k;
-        if (infinitiesMatch ? hasNaN(p) : !isFinite(p)) {
+        if (!isFinite(p) && (infinite |= hasInfinity(p), !infinitiesMatch || hasNaN(p))) {
             k = slots.append(p);
         } else {
             k = positions.find(p, hash);
             if (k == kNone) {
                 k = slots.append(p);
                 positions.insert(p, k, hash);
+                if (isolation && isFinite(p))
+                    isolation->add(p);
             }
         }
         WeldedSlot& slot = slots[k];
@@ -112,19 +125,28 @@ void collectPositions(const std::vector<ModelVertex>& vertices,
         ++slot.cornerCount;
         slotOfCorner.push_back(k);
     }
+    return infinite;
 }
+
+// A pass 2 that runs to the end.
+struct RunToTheEnd {
+    bool operator()(uint32_t) const { return false; }
+};
 
 // Pass 2 of the weld: the welded vertex of each distinct position, in slot order. A position
 // that matches no earlier creating position creates the next welded vertex; welded indices
 // grow with the slots of their creating positions, so the smallest matching slot is the
-// first entry of the described cell scan. Returns the number of welded vertices.
-template <class Grid>
-uint32_t weldPositions(const SlotStore& slots, Grid& grid, std::vector<uint32_t>& weldedOfSlot) {
+// first entry of the described cell scan. Only candidates (see IsolationFilter) are looked up
+// and entered; every other slot creates a welded vertex of its own. After each slot s,
+// stop(s) may end the pass early: the result is then false.
+template <class Grid, class Stop>
+bool weldPositions(const SlotStore& slots, const SlotSet& candidates, Grid& grid,
+                   std::vector<uint32_t>& weldedOfSlot, uint32_t& weldedCount, Stop& stop) {
     const uint32_t positionCount = slots.size();
-    uint32_t weldedCount = 0;
+    weldedCount = 0;
     typename Grid::Query ahead[kPrefetchDistance];
     const auto prepareAhead = [&](uint32_t s) {
-        if (s < positionCount && isFinite(slots[s].position)) {
+        if (s < positionCount && candidates.has(s)) {
             ahead[s % kPrefetchDistance] = grid.prepare(slots[s].position);
             grid.prefetch(ahead[s % kPrefetchDistance]);
         }
@@ -132,11 +154,11 @@ uint32_t weldPositions(const SlotStore& slots, Grid& grid, std::vector<uint32_t>
     for (uint32_t s = 0; s < kPrefetchDistance; ++s)
         prepareAhead(s);
     for (uint32_t s = 0; s < positionCount; ++s) {
-        const float* p = slots[s].position;
         uint32_t welded;
-        if (!isFinite(p)) {
+        if (!candidates.has(s)) {
             welded = weldedCount++; // matches nothing, and nothing will match it
         } else {
+            const float* p = slots[s].position;
             const typename Grid::Query q = ahead[s % kPrefetchDistance];
             const uint32_t match = grid.findMatch(p, cellKey(p), q);
             if (match != kNone) {
@@ -148,53 +170,37 @@ uint32_t weldPositions(const SlotStore& slots, Grid& grid, std::vector<uint32_t>
         }
         weldedOfSlot[s] = welded;
         prepareAhead(s + kPrefetchDistance);
+        if (stop(s))
+            return false;
     }
-    return weldedCount;
+    return true;
 }
 
-} // namespace
+// Pass 2 over a grid that suits the model. Returns false when stop ended it.
+template <class Stop>
+bool weldSlots(const SlotStore& slots, const SlotSet& candidates, uint32_t candidateCount,
+               std::vector<uint32_t>& weldedOfSlot, uint32_t& weldedCount, Stop& stop) {
+    // A model that is small in fine cells gets a dense grid of 1/128-unit cells (finer
+    // cells leave fewer candidates but cost more cells per lookup), as long as it takes
+    // no more memory than the hashed grid would; any other model the hashed grid.
+    const size_t cellLimit = 2 * size_t(candidateCount) + 64;
+    DenseGrid dense;
+    if (dense.fit(slots, candidates, candidateCount, cellLimit))
+        return weldPositions(slots, candidates, dense, weldedOfSlot, weldedCount, stop);
+    FineGrid hashed(slots.size(), candidateCount);
+    return weldPositions(slots, candidates, hashed, weldedOfSlot, weldedCount, stop);
+}
 
-void weldVertices(const std::vector<ModelVertex>& vertices, const std::vector<uint32_t>& indices,
-                  std::vector<ModelVertex>& weldedVertices, std::vector<uint32_t>& weldedIndices) {
-    assert(weldedVertices.empty() && weldedIndices.empty() && "the outputs must be empty");
-    assert(validIndices(vertices, indices) && "every index must name an input vertex");
-    // Pass 1: distinct positions. Equal finite positions always weld alike (see the top of
-    // this file), so the procedure only has to run once per distinct position, in order of
-    // first appearance; the slot of each corner goes into the output index list for now.
-    const size_t firstIndex = weldedIndices.size();
-    weldedIndices.reserve(firstIndex + indices.size());
-    SlotStore slots;
-    collectPositions(vertices, indices, false, slots, weldedIndices);
-
-    // Pass 2: the welded vertex of each distinct position. A position that matches no
-    // earlier creating position creates the next welded vertex; welded indices grow with the
-    // slots of their creating positions, so the smallest matching slot is the first entry.
+// Pass 3 of the weld, when some slots merged: the welded vertices with their creating
+// positions, and the normals summed again per welded vertex in index-list order. The
+// welded index list holds each corner's slot on entry and its welded index on return.
+void writeWelded(const std::vector<ModelVertex>& vertices, const std::vector<uint32_t>& indices,
+                 SlotStore& slots, const std::vector<uint32_t>& weldedOfSlot,
+                 uint32_t weldedCount, std::vector<ModelVertex>& weldedVertices,
+                 std::vector<uint32_t>& weldedIndices, size_t firstIndex) {
     const uint32_t positionCount = slots.size();
-    std::vector<uint32_t> weldedOfSlot(positionCount);
-    uint32_t weldedCount;
-    {
-        // A model that is small in fine cells gets a dense grid of 1/128-unit cells (finer
-        // cells leave fewer candidates but cost more cells per lookup), as long as it takes
-        // no more memory than the hashed grid would; any other model the hashed grid.
-        const size_t cellLimit = 2 * size_t(positionCount) + 64;
-        DenseGrid dense;
-        if (dense.fit(slots, cellLimit)) {
-            weldedCount = weldPositions(slots, dense, weldedOfSlot);
-        } else {
-            FineGrid hashed(positionCount);
-            weldedCount = weldPositions(slots, hashed, weldedOfSlot);
-        }
-    }
-
-    // Pass 3: output. When every distinct position created its own welded vertex, the slots
-    // are the welded vertices and their sums are the normal groups' sums. Otherwise the sums
-    // are redone per welded vertex, again in index-list order.
-    if (weldedCount == positionCount) {
-        writeSlots(slots, weldedVertices);
-        return;
-    }
     const size_t firstVertex = weldedVertices.size();
-    weldedVertices.reserve(firstVertex + weldedCount);
+    reserveMore(weldedVertices, weldedCount);
     for (uint32_t s = 0; s < positionCount; ++s)
         if (weldedOfSlot[s] == weldedVertices.size() - firstVertex)
             weldedVertices.push_back(ModelVertex{
@@ -218,6 +224,88 @@ void weldVertices(const std::vector<ModelVertex>& vertices, const std::vector<ui
     }
 }
 
+// weldCollapsedModel, counted while pass 2 runs. Slots are welded in order and a triangle's
+// slots first appear at or before it, so once its largest slot is welded its welded indices
+// are final, and the count of crushed triangles only grows: once it exceeds 1 % of all
+// triangles with distinct positions, the model is known to collapse. Triangles with distinct
+// positions are those with distinct slots, as long as no corner has an infinite coordinate
+// (equal infinite positions get slots of their own in the weld).
+class CollapseWatch {
+public:
+    CollapseWatch(const std::vector<uint32_t>& slotOfCorner, const std::vector<uint32_t>& weldedOfSlot)
+        : slotOfCorner_(slotOfCorner.data()), weldedOfSlot_(weldedOfSlot.data()),
+          triangles_(slotOfCorner.size() / 3) {
+        for (size_t t = 0; t < triangles_; ++t)
+            distinct_ += distinctSlots(&slotOfCorner_[3 * t]);
+    }
+
+    // Slots 0 .. s are welded; true once the model is known to collapse.
+    bool operator()(uint32_t s) {
+        for (; next_ < triangles_; ++next_) {
+            const uint32_t* t = &slotOfCorner_[3 * next_];
+            if (std::max(t[0], std::max(t[1], t[2])) > s)
+                break;
+            if (distinctSlots(t)) {
+                const uint32_t a = weldedOfSlot_[t[0]], b = weldedOfSlot_[t[1]],
+                               c = weldedOfSlot_[t[2]];
+                collapsed_ += a == b || b == c || a == c;
+            }
+        }
+        return collapsed();
+    }
+
+    bool collapsed() const { return collapsed_ * 100 > distinct_; }
+
+private:
+    static bool distinctSlots(const uint32_t* t) {
+        return t[0] != t[1] && t[1] != t[2] && t[0] != t[2];
+    }
+
+    const uint32_t* slotOfCorner_;
+    const uint32_t* weldedOfSlot_;
+    size_t triangles_;
+    size_t next_ = 0;
+    uint64_t distinct_ = 0;
+    uint64_t collapsed_ = 0;
+};
+
+} // namespace
+
+void weldVertices(const std::vector<ModelVertex>& vertices, const std::vector<uint32_t>& indices,
+                  std::vector<ModelVertex>& weldedVertices, std::vector<uint32_t>& weldedIndices) {
+    assert(weldedVertices.empty() && weldedIndices.empty() && "the outputs must be empty");
+    assert(validIndices(vertices, indices) && "every index must name an input vertex");
+    // Pass 1: distinct positions. Equal finite positions always weld alike (see the top of
+    // this file), so the procedure only has to run once per distinct position, in order of
+    // first appearance; the slot of each corner goes into the output index list for now.
+    const size_t firstIndex = weldedIndices.size();
+    reserveMore(weldedIndices, indices.size());
+    SlotStore slots;
+    IsolationFilter isolation(expectedPositions(indices.size()));
+    collectPositions(vertices, indices, false, slots, weldedIndices, &isolation);
+
+    // Pass 2: the welded vertex of each distinct position that another lies near. When none
+    // does, every slot is a welded vertex of its own and its sums are its normal group's.
+    SlotSet candidates(slots.size());
+    const uint32_t candidateCount = isolation.candidates(slots, candidates);
+    if (candidateCount == 0) {
+        writeSlots(slots, weldedVertices);
+        return;
+    }
+    std::vector<uint32_t> weldedOfSlot(slots.size());
+    uint32_t weldedCount;
+    RunToTheEnd toTheEnd;
+    weldSlots(slots, candidates, candidateCount, weldedOfSlot, weldedCount, toTheEnd);
+
+    // Pass 3: output, the slots themselves when none merged.
+    if (weldedCount == slots.size()) {
+        writeSlots(slots, weldedVertices);
+        return;
+    }
+    writeWelded(vertices, indices, slots, weldedOfSlot, weldedCount, weldedVertices,
+                weldedIndices, firstIndex);
+}
+
 void weldVerticesExact(const std::vector<ModelVertex>& vertices,
                        const std::vector<uint32_t>& indices,
                        std::vector<ModelVertex>& weldedVertices,
@@ -227,9 +315,9 @@ void weldVerticesExact(const std::vector<ModelVertex>& vertices,
     // Equal positions share a cell, and the entries of a cell never hold two equal positions,
     // so the cell scan reduces to one lookup of the position: the distinct positions are the
     // welded vertices. Infinite coordinates compare equal to themselves here; NaN never does.
-    weldedIndices.reserve(weldedIndices.size() + indices.size());
+    reserveMore(weldedIndices, indices.size());
     SlotStore slots;
-    collectPositions(vertices, indices, true, slots, weldedIndices);
+    collectPositions(vertices, indices, true, slots, weldedIndices, nullptr);
     writeSlots(slots, weldedVertices);
 }
 
@@ -258,11 +346,46 @@ bool weldCollapsedModel(const std::vector<ModelVertex>& vertices,
 
 bool weldModel(const std::vector<ModelVertex>& vertices, const std::vector<uint32_t>& indices,
                std::vector<ModelVertex>& weldedVertices, std::vector<uint32_t>& weldedIndices) {
-    weldVertices(vertices, indices, weldedVertices, weldedIndices);
-    if (!weldCollapsedModel(vertices, indices, weldedIndices))
+    assert(weldedVertices.empty() && weldedIndices.empty() && "the outputs must be empty");
+    assert(validIndices(vertices, indices) && "every index must name an input vertex");
+    // Pass 1 serves both welds: without infinite coordinates its slots are the exact weld's
+    // welded vertices, its sums their normal sums, and distinct slots mean distinct positions.
+    reserveMore(weldedIndices, indices.size());
+    SlotStore slots;
+    IsolationFilter isolation(expectedPositions(indices.size()));
+    if (collectPositions(vertices, indices, false, slots, weldedIndices, &isolation)) {
+        // Infinite coordinates: each weld on its own, as weld.h describes them.
+        weldedIndices.clear();
+        slots = SlotStore();
+        weldVertices(vertices, indices, weldedVertices, weldedIndices);
+        if (!weldCollapsedModel(vertices, indices, weldedIndices))
+            return false;
+        weldedVertices.clear();
+        weldedIndices.clear();
+        weldVerticesExact(vertices, indices, weldedVertices, weldedIndices);
+        return true;
+    }
+
+    // Pass 2, watched: it stops as soon as the model is known to collapse, and then the
+    // exact weld is the slots as they are. No candidates: no slot merges, nothing collapses.
+    SlotSet candidates(slots.size());
+    const uint32_t candidateCount = isolation.candidates(slots, candidates);
+    if (candidateCount == 0) {
+        writeSlots(slots, weldedVertices);
         return false;
-    weldedVertices.clear();
-    weldedIndices.clear();
-    weldVerticesExact(vertices, indices, weldedVertices, weldedIndices);
-    return true;
+    }
+    std::vector<uint32_t> weldedOfSlot(slots.size());
+    uint32_t weldedCount;
+    CollapseWatch watch(weldedIndices, weldedOfSlot);
+    if (!weldSlots(slots, candidates, candidateCount, weldedOfSlot, weldedCount, watch) ||
+        watch.collapsed()) {
+        writeSlots(slots, weldedVertices);
+        return true;
+    }
+    if (weldedCount == slots.size())
+        writeSlots(slots, weldedVertices);
+    else
+        writeWelded(vertices, indices, slots, weldedOfSlot, weldedCount, weldedVertices,
+                    weldedIndices, 0);
+    return false;
 }

@@ -17,6 +17,8 @@
 #include <memory>
 #include <vector>
 
+#include "mesh/large_pages.h"
+
 namespace weld_tables {
 
 constexpr float kMergeDistanceSquared = 1e-5f;
@@ -36,8 +38,10 @@ public:
     WeldedSlot& operator[](uint32_t i) { return blocks_[i >> kShift][i & kMask]; }
     const WeldedSlot& operator[](uint32_t i) const { return blocks_[i >> kShift][i & kMask]; }
     uint32_t append(const float* position) {
-        if ((count_ & kMask) == 0)
+        if ((count_ & kMask) == 0) {
             blocks_.emplace_back(new WeldedSlot[size_t(1) << kShift]);
+            adviseLargePages(blocks_.back().get(), sizeof(WeldedSlot) << kShift);
+        }
         WeldedSlot& slot = (*this)[count_];
         std::memcpy(slot.position, position, sizeof slot.position);
         slot.normalSum[0] = slot.normalSum[1] = slot.normalSum[2] = 0.0f;
@@ -46,7 +50,7 @@ public:
     }
 
 private:
-    static constexpr uint32_t kShift = 14;
+    static constexpr uint32_t kShift = 18; // 7 MB blocks, touched only as they fill
     static constexpr uint32_t kMask = (1u << kShift) - 1;
     std::vector<std::unique_ptr<WeldedSlot[]>> blocks_;
     uint32_t count_ = 0;
@@ -55,6 +59,10 @@ private:
 inline bool isFinite(const float* p) {
     // non-short-circuit: one branch for the three tests
     return std::isfinite(p[0]) & std::isfinite(p[1]) & std::isfinite(p[2]);
+}
+
+inline bool hasInfinity(const float* p) {
+    return std::isinf(p[0]) || std::isinf(p[1]) || std::isinf(p[2]);
 }
 
 inline bool hasNaN(const float* p) {
@@ -142,6 +150,7 @@ private:
 
     void allocate(size_t capacity) {
         slots_.reset(new Slot[capacity]);
+        adviseLargePages(slots_.get(), capacity * sizeof(Slot));
         for (size_t i = 0; i < capacity; ++i)
             slots_[i].welded = kNone;
         mask_ = capacity - 1;
@@ -206,6 +215,108 @@ inline __attribute__((always_inline)) FineAxis fineAxis(float c, double cellsPer
     return {static_cast<int64_t>(bits), 0, 0};
 }
 
+// Hash of a fine cell of the hashed grid and of the isolation filter.
+inline uint64_t fineCellHash(int64_t x, int64_t y, int64_t z) {
+    return mix(uint64_t(x) * 0x9E3779B97F4A7C15ull ^ uint64_t(y) * 0xC2B2AE3D27D4EB4Full ^
+               uint64_t(z) * 0x165667B19E3779F9ull);
+}
+
+// A set of slots, one bit each.
+class SlotSet {
+public:
+    explicit SlotSet(uint32_t slotCount) : words_((size_t(slotCount) + 63) / 64, 0) {}
+    bool has(uint32_t s) const { return (words_[s >> 6] >> (s & 63)) & 1; }
+    void add(uint32_t s) { words_[s >> 6] |= uint64_t(1) << (s & 63); }
+
+private:
+    std::vector<uint64_t> words_;
+};
+
+// Finds the finite positions that may take part in a match. Each position marks the fine
+// cells that its reach touches (its own and the neighbours closer than the reach); a
+// position whose own cell was marked by no other matches no earlier one and is matched by
+// no later one, since a match lies within reach of both: it creates a welded vertex of its
+// own and never needs to enter a grid.
+//
+// Two bits per fine cell: "marked" and "marked more than once". Blocks of 32 x 32 x 32 fine
+// cells (half a unit per side) map whole onto one 4 KB page of each bitmap, a hash of the
+// block choosing the page, so that positions that follow each other through a mesh touch
+// the same few pages. Blocks that share a page only make positions look crowded, never
+// alone.
+class IsolationFilter {
+public:
+    // Bitmaps for about expectedPositions positions: 64 to 128 bits per position, so that
+    // few isolated positions look crowded.
+    explicit IsolationFilter(size_t expectedPositions)
+        : pageMask_(powerOfTwoAtLeast((expectedPositions * 64 + kPageBits - 1) / kPageBits) - 1),
+          marked_(zeroedWords((pageMask_ + 1) * kPageWords)),
+          crowded_(zeroedWords((pageMask_ + 1) * kPageWords)) {}
+
+    // Notes a finite position: each distinct position once.
+    void add(const float* p) {
+        const FineAxis x = fineAxis(p[0], kHashedCellsPerUnit);
+        const FineAxis y = fineAxis(p[1], kHashedCellsPerUnit);
+        const FineAxis z = fineAxis(p[2], kHashedCellsPerUnit);
+        for (int64_t dz = z.low; dz <= z.high; ++dz)
+            for (int64_t dy = y.low; dy <= y.high; ++dy)
+                for (int64_t dx = x.low; dx <= x.high; ++dx) {
+                    const uint64_t bit = bitOf(x.cell + dx, y.cell + dy, z.cell + dz);
+                    if (test(marked_, bit))
+                        set(crowded_, bit);
+                    set(marked_, bit);
+                }
+    }
+
+    // The candidates among the finite slots 0 .. slots.size() - 1, all of them added before;
+    // returns how many there are.
+    template <class Slots>
+    uint32_t candidates(const Slots& slots, SlotSet& result) const {
+        uint32_t found = 0;
+        for (uint32_t s = 0; s < slots.size(); ++s) {
+            const float* p = slots[s].position;
+            if (!isFinite(p))
+                continue;
+            const uint64_t own = bitOf(fineAxis(p[0], kHashedCellsPerUnit).cell,
+                                       fineAxis(p[1], kHashedCellsPerUnit).cell,
+                                       fineAxis(p[2], kHashedCellsPerUnit).cell);
+            if (test(crowded_, own)) {
+                result.add(s);
+                ++found;
+            }
+        }
+        return found;
+    }
+
+private:
+    static constexpr int kBlockShift = 5; // 32 fine cells per block side
+    static constexpr uint64_t kBlockMask = (1u << kBlockShift) - 1;
+    static constexpr size_t kPageBits = size_t(1) << (3 * kBlockShift);
+    static constexpr size_t kPageWords = kPageBits / 64;
+
+    uint64_t bitOf(int64_t x, int64_t y, int64_t z) const {
+        // Arithmetic shifts: blocks below zero are blocks like any other.
+        const uint64_t page =
+            fineCellHash(x >> kBlockShift, y >> kBlockShift, z >> kBlockShift) & pageMask_;
+        const uint64_t local = (uint64_t(x) & kBlockMask) |
+                               (uint64_t(y) & kBlockMask) << kBlockShift |
+                               (uint64_t(z) & kBlockMask) << (2 * kBlockShift);
+        return page * kPageBits + local;
+    }
+    using Words = std::unique_ptr<uint64_t[]>;
+    static Words zeroedWords(size_t count) {
+        Words words(new uint64_t[count]);
+        adviseLargePages(words.get(), count * sizeof(uint64_t));
+        std::memset(words.get(), 0, count * sizeof(uint64_t));
+        return words;
+    }
+    static bool test(const Words& map, uint64_t bit) { return (map[bit >> 6] >> (bit & 63)) & 1; }
+    static void set(Words& map, uint64_t bit) { map[bit >> 6] |= uint64_t(1) << (bit & 63); }
+
+    uint64_t pageMask_;
+    Words marked_;  // cells of this bit touched by the reach of some position
+    Words crowded_; // by more than one
+};
+
 // Chained spatial hash over the creating positions of the finite welded vertices. Buckets keep no key: fine cells that share a bucket only add
 // candidates, which the exact test then rejects. In front of the buckets sits a bitmap of
 // occupied fine cells: in a model whose vertices lie far apart compared to a fine cell, almost
@@ -219,9 +330,9 @@ public:
         uint64_t ownHash;
     };
 
-    // Room for positions 0 .. positionCount - 1, all of which may get linked.
-    explicit FineGrid(uint32_t positionCount) : nodes_(new Node[positionCount]) {
-        allocate(powerOfTwoAtLeast(size_t(positionCount) + 16));
+    // Room for positions 0 .. positionCount - 1, of which at most linkedCount get linked.
+    FineGrid(uint32_t positionCount, uint32_t linkedCount) : nodes_(new Node[positionCount]) {
+        allocate(powerOfTwoAtLeast(size_t(linkedCount) + 16));
     }
 
     static Query prepare(const float* p) {
@@ -269,10 +380,7 @@ public:
     }
 
 private:
-    static uint64_t cellHash(int64_t x, int64_t y, int64_t z) {
-        return mix(uint64_t(x) * 0x9E3779B97F4A7C15ull ^ uint64_t(y) * 0xC2B2AE3D27D4EB4Full ^
-                   uint64_t(z) * 0x165667B19E3779F9ull);
-    }
+    static uint64_t cellHash(int64_t x, int64_t y, int64_t z) { return fineCellHash(x, y, z); }
 
     // The bucket comes from the hash's low bits, the bitmap bit from its high bits, so cells
     // that share a bucket mostly have different bits.
@@ -297,6 +405,7 @@ private:
     // Buckets: at least one per position; bitmap: eight bits per bucket.
     void allocate(size_t buckets) {
         buckets_.reset(new Bucket[buckets]);
+        adviseLargePages(buckets_.get(), buckets * sizeof(Bucket));
         for (size_t i = 0; i < buckets; ++i)
             buckets_[i] = {kNone, kNone};
         mask_ = buckets - 1;
@@ -345,16 +454,18 @@ public:
         size_t step[3];  // index distance to the nearer neighbour on each axis (wraps if lower)
     };
 
-    // Sizes the grid for the finite positions of slots; false, with nothing allocated, when
-    // that would take more than cellLimit cells or the box is too far out for exact cells.
-    bool fit(const SlotStore& slots, size_t cellLimit) {
-        // The box of the finite positions; a cell is a monotonic function of its coordinate,
-        // so the box's corners give the box of the cells.
+    // Sizes the grid for the candidateCount positions of the slots in candidates (all
+    // finite); false, with nothing allocated, when that would take more than cellLimit cells
+    // or the box is too far out for exact cells.
+    bool fit(const SlotStore& slots, const SlotSet& candidates, uint32_t candidateCount,
+             size_t cellLimit) {
+        // The box of the candidates; a cell is a monotonic function of its coordinate, so the
+        // box's corners give the box of the cells.
         float lowest[3] = {0, 0, 0}, highest[3] = {0, 0, 0};
         bool any = false;
         for (uint32_t s = 0; s < slots.size(); ++s) {
             const float* p = slots[s].position;
-            if (!isFinite(p))
+            if (!candidates.has(s))
                 continue;
             for (int a = 0; a < 3; ++a) {
                 lowest[a] = any ? std::min(lowest[a], p[a]) : p[a];
@@ -383,7 +494,7 @@ public:
         for (size_t i = 0; i <= count; ++i)
             start_[i] = 0;
         for (uint32_t s = 0; s < slots.size(); ++s)
-            if (isFinite(slots[s].position))
+            if (candidates.has(s))
                 ++start_[prepare(slots[s].position).cell + 1];
         for (size_t i = 0; i < count; ++i)
             start_[i + 1] += start_[i];
@@ -392,7 +503,7 @@ public:
             end_[i] = start_[i];
         // Lookups read whole lanes of kLanes entries; the last lanes may run past the final
         // run, into padding that never matches.
-        const size_t room = slots.size() + kLanes;
+        const size_t room = size_t(candidateCount) + kLanes;
         xs_.reset(new float[room]);
         ys_.reset(new float[room]);
         zs_.reset(new float[room]);
