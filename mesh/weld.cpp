@@ -79,53 +79,85 @@ size_t expectedPositions(size_t cornerCount) { return cornerCount / 6 + 16; }
 // Lookups ahead whose memory is fetched early.
 constexpr size_t kPrefetchDistance = 8;
 
-// First pass of both welds: one slot per distinct position in order of first appearance, each
-// corner's slot written to slotOfCorner, and the corners' normals summed per slot in
-// index-list order. A corner with a NaN coordinate (or, when infinitiesMatch is false, an
-// infinite one) gets a slot of its own. Returns whether any corner has an infinite coordinate.
-// Each new finite position goes into isolation, when given.
+// Corners ahead whose exact-position entry is fetched early: the table is large and its
+// accesses random, so this reaches further.
+constexpr size_t kPositionPrefetchDistance = 24;
+
+// First pass of both welds, over the corners in index-list order: one slot per distinct
+// position in order of first appearance, each corner's slot appended to slotOfCorner, and
+// the corners' normals summed per slot. A corner with a NaN coordinate (or, when
+// infinitiesMatch is false, an infinite one) gets a slot of its own. It runs in parts: each
+// call to collect goes on where the last one ended.
+class PositionCollector {
+public:
+    PositionCollector(const std::vector<ModelVertex>& vertices,
+                      const std::vector<uint32_t>& indices, bool infinitiesMatch,
+                      SlotStore& slots, std::vector<uint32_t>& slotOfCorner)
+        : vertex_(vertices.data()), index_(indices.data()), infinitiesMatch_(infinitiesMatch),
+          slots_(slots), slotOfCorner_(slotOfCorner),
+          positions_(expectedPositions(indices.size())) {}
+
+    // Corners up to end - 1. Each new finite position is noted in isolation, when given: its
+    // bitmap accesses overlap with the table's.
+    void collect(size_t end, IsolationFilter* isolation) {
+        const auto prefetch = [&](size_t i) {
+            positions_.prefetch(PositionKey::of(vertex_[index_[i]].position).hash());
+        };
+        for (size_t i = next_; i < next_ + kPositionPrefetchDistance && i < end; ++i)
+            prefetch(i);
+        for (size_t i = next_; i < end; ++i) {
+            if (i + kPositionPrefetchDistance < end)
+                prefetch(i + kPositionPrefetchDistance);
+            const ModelVertex& corner = vertex_[index_[i]];
+            const float* p = corner.position;
+            const PositionKey key = PositionKey::of(p);
+            uint32_t k;
+            if (!key.finite() && (infinite_ |= hasInfinity(p), !infinitiesMatch_ || hasNaN(p))) {
+                k = slots_.append(p);
+            } else {
+                // Finite here, or infinite without NaN when infinities match: their bits are
+                // equal exactly when the coordinates are.
+                const uint64_t hash = key.hash();
+                k = positions_.find(key, hash);
+                if (k == kNone) {
+                    k = slots_.append(p);
+                    positions_.insert(key, k, hash);
+                    if (isolation && key.finite())
+                        isolation->add(p);
+                }
+            }
+            WeldedSlot& slot = slots_[k];
+            slot.normalSum[0] += corner.normal[0];
+            slot.normalSum[1] += corner.normal[1];
+            slot.normalSum[2] += corner.normal[2];
+            ++slot.cornerCount;
+            slotOfCorner_.push_back(k);
+        }
+        next_ = std::max(next_, end);
+    }
+
+    // Whether a corner so far has an infinite coordinate.
+    bool sawInfinity() const { return infinite_; }
+
+private:
+    const ModelVertex* vertex_;
+    const uint32_t* index_;
+    bool infinitiesMatch_;
+    SlotStore& slots_;
+    std::vector<uint32_t>& slotOfCorner_;
+    PositionTable positions_;
+    size_t next_ = 0;
+    bool infinite_ = false;
+};
+
+// The whole first pass; returns whether any corner has an infinite coordinate.
 bool collectPositions(const std::vector<ModelVertex>& vertices,
                       const std::vector<uint32_t>& indices, bool infinitiesMatch,
                       SlotStore& slots, std::vector<uint32_t>& slotOfCorner,
                       IsolationFilter* isolation) {
-    PositionTable positions(expectedPositions(indices.size()));
-    bool infinite = false;
-    // Each corner's hash is made once, kPrefetchDistance corners ahead of its lookup.
-    uint64_t ahead[kPrefetchDistance];
-    const size_t count = indices.size();
-    for (size_t i = 0; i < kPrefetchDistance && i < count; ++i) {
-        ahead[i] = PositionTable::hash(vertices[indices[i]].position);
-        positions.prefetch(ahead[i]);
-    }
-    for (size_t i = 0; i < count; ++i) {
-        const uint64_t hash = ahead[i % kPrefetchDistance];
-        if (i + kPrefetchDistance < count) {
-            const uint64_t next = PositionTable::hash(vertices[indices[i + kPrefetchDistance]].position);
-            ahead[i % kPrefetchDistance] = next;
-            positions.prefetch(next);
-        }
-        const ModelVertex& corner = vertices[indices[i]];
-        const float* p = corner.position;
-        uint32_t k;
-        if (!isFinite(p) && (infinite |= hasInfinity(p), !infinitiesMatch || hasNaN(p))) {
-            k = slots.append(p);
-        } else {
-            k = positions.find(p, hash);
-            if (k == kNone) {
-                k = slots.append(p);
-                positions.insert(p, k, hash);
-                if (isolation && isFinite(p))
-                    isolation->add(p);
-            }
-        }
-        WeldedSlot& slot = slots[k];
-        slot.normalSum[0] += corner.normal[0];
-        slot.normalSum[1] += corner.normal[1];
-        slot.normalSum[2] += corner.normal[2];
-        ++slot.cornerCount;
-        slotOfCorner.push_back(k);
-    }
-    return infinite;
+    PositionCollector collector(vertices, indices, infinitiesMatch, slots, slotOfCorner);
+    collector.collect(indices.size(), isolation);
+    return collector.sawInfinity();
 }
 
 // A pass 2 that runs to the end.
@@ -133,27 +165,33 @@ struct RunToTheEnd {
     bool operator()(uint32_t) const { return false; }
 };
 
-// Pass 2 of the weld: the welded vertex of each distinct position, in slot order. A position
-// that matches no earlier creating position creates the next welded vertex; welded indices
-// grow with the slots of their creating positions, so the smallest matching slot is the
-// first entry of the described cell scan. Only candidates (see IsolationFilter) are looked up
-// and entered; every other slot creates a welded vertex of its own. After each slot s,
-// stop(s) may end the pass early: the result is then false.
-template <class Grid, class Stop>
-bool weldPositions(const SlotStore& slots, const SlotSet& candidates, Grid& grid,
-                   std::vector<uint32_t>& weldedOfSlot, uint32_t& weldedCount, Stop& stop) {
-    const uint32_t positionCount = slots.size();
+// Every finite slot as a candidate.
+struct FiniteSlots {
+    const SlotStore& slots;
+    bool has(uint32_t s) const { return isFinite(slots[s].position); }
+};
+
+// Pass 2 of the weld: the welded vertex of each distinct position, in slot order, for slots
+// 0 .. end - 1. A position that matches no earlier creating position creates the next welded
+// vertex; welded indices grow with the slots of their creating positions, so the smallest
+// matching slot is the first entry of the described cell scan. Only candidates (see
+// IsolationFilter) are looked up and entered; every other slot creates a welded vertex of its
+// own. After each slot s, stop(s) may end the pass early: the result is then false.
+template <class Grid, class Candidates, class Stop>
+bool weldPositions(const SlotStore& slots, const Candidates& candidates, uint32_t end,
+                   Grid& grid, std::vector<uint32_t>& weldedOfSlot, uint32_t& weldedCount,
+                   Stop& stop) {
     weldedCount = 0;
     typename Grid::Query ahead[kPrefetchDistance];
     const auto prepareAhead = [&](uint32_t s) {
-        if (s < positionCount && candidates.has(s)) {
+        if (s < end && candidates.has(s)) {
             ahead[s % kPrefetchDistance] = grid.prepare(slots[s].position);
             grid.prefetch(ahead[s % kPrefetchDistance]);
         }
     };
     for (uint32_t s = 0; s < kPrefetchDistance; ++s)
         prepareAhead(s);
-    for (uint32_t s = 0; s < positionCount; ++s) {
+    for (uint32_t s = 0; s < end; ++s) {
         uint32_t welded;
         if (!candidates.has(s)) {
             welded = weldedCount++; // matches nothing, and nothing will match it
@@ -176,7 +214,7 @@ bool weldPositions(const SlotStore& slots, const SlotSet& candidates, Grid& grid
     return true;
 }
 
-// Pass 2 over a grid that suits the model. Returns false when stop ended it.
+// Pass 2 over all slots with a grid that suits the model. Returns false when stop ended it.
 template <class Stop>
 bool weldSlots(const SlotStore& slots, const SlotSet& candidates, uint32_t candidateCount,
                std::vector<uint32_t>& weldedOfSlot, uint32_t& weldedCount, Stop& stop) {
@@ -186,9 +224,10 @@ bool weldSlots(const SlotStore& slots, const SlotSet& candidates, uint32_t candi
     const size_t cellLimit = 2 * size_t(candidateCount) + 64;
     DenseGrid dense;
     if (dense.fit(slots, candidates, candidateCount, cellLimit))
-        return weldPositions(slots, candidates, dense, weldedOfSlot, weldedCount, stop);
+        return weldPositions(slots, candidates, slots.size(), dense, weldedOfSlot, weldedCount,
+                             stop);
     FineGrid hashed(slots.size(), candidateCount);
-    return weldPositions(slots, candidates, hashed, weldedOfSlot, weldedCount, stop);
+    return weldPositions(slots, candidates, slots.size(), hashed, weldedOfSlot, weldedCount, stop);
 }
 
 // Pass 3 of the weld, when some slots merged: the welded vertices with their creating
@@ -239,6 +278,13 @@ public:
             distinct_ += distinctSlots(&slotOfCorner_[3 * t]);
     }
 
+    // A watch over the first triangles of a model of modelTriangles triangles, of which no
+    // more than all can have distinct positions.
+    CollapseWatch(const std::vector<uint32_t>& slotOfCorner, const std::vector<uint32_t>& weldedOfSlot,
+                  size_t modelTriangles)
+        : slotOfCorner_(slotOfCorner.data()), weldedOfSlot_(weldedOfSlot.data()),
+          triangles_(slotOfCorner.size() / 3), distinct_(modelTriangles) {}
+
     // Slots 0 .. s are welded; true once the model is known to collapse.
     bool operator()(uint32_t s) {
         for (; next_ < triangles_; ++next_) {
@@ -268,6 +314,47 @@ private:
     uint64_t distinct_ = 0;
     uint64_t collapsed_ = 0;
 };
+
+// Welds the slots that the first corners gave, every finite one a candidate, while watching
+// their triangles; true when these alone crush more than 1 % of all modelTriangles, so that
+// the whole model collapses whatever the rest holds (its triangles with distinct positions
+// are no more than all of them, and the first slots weld alike in the whole weld).
+bool firstCornersCollapse(const SlotStore& slots, const std::vector<uint32_t>& slotOfCorner,
+                          size_t modelTriangles) {
+    std::vector<uint32_t> weldedOfSlot(slots.size());
+    FineGrid grid(slots.size(), slots.size());
+    CollapseWatch watch(slotOfCorner, weldedOfSlot, modelTriangles);
+    uint32_t weldedCount;
+    return !weldPositions(slots, FiniteSlots{slots}, slots.size(), grid, weldedOfSlot,
+                          weldedCount, watch);
+}
+
+// Pass 2 and 3 of the start-up's weld, after a first pass without infinite coordinates:
+// pass 2 stops as soon as the model is known to collapse, and then the exact weld is the
+// slots as they are. Returns whether it collapsed.
+bool weldWatched(const std::vector<ModelVertex>& vertices, const std::vector<uint32_t>& indices,
+                 SlotStore& slots, const SlotSet& candidates, uint32_t candidateCount,
+                 std::vector<ModelVertex>& weldedVertices, std::vector<uint32_t>& weldedIndices) {
+    // No candidates: no slot merges, nothing collapses.
+    if (candidateCount == 0) {
+        writeSlots(slots, weldedVertices);
+        return false;
+    }
+    std::vector<uint32_t> weldedOfSlot(slots.size());
+    uint32_t weldedCount;
+    CollapseWatch watch(weldedIndices, weldedOfSlot);
+    if (!weldSlots(slots, candidates, candidateCount, weldedOfSlot, weldedCount, watch) ||
+        watch.collapsed()) {
+        writeSlots(slots, weldedVertices);
+        return true;
+    }
+    if (weldedCount == slots.size())
+        writeSlots(slots, weldedVertices);
+    else
+        writeWelded(vertices, indices, slots, weldedOfSlot, weldedCount, weldedVertices,
+                    weldedIndices, 0);
+    return false;
+}
 
 } // namespace
 
@@ -350,42 +437,49 @@ bool weldModel(const std::vector<ModelVertex>& vertices, const std::vector<uint3
     assert(validIndices(vertices, indices) && "every index must name an input vertex");
     // Pass 1 serves both welds: without infinite coordinates its slots are the exact weld's
     // welded vertices, its sums their normal sums, and distinct slots mean distinct positions.
+    // Its table and the isolation bitmaps are released as soon as they have served.
     reserveMore(weldedIndices, indices.size());
     SlotStore slots;
-    IsolationFilter isolation(expectedPositions(indices.size()));
-    if (collectPositions(vertices, indices, false, slots, weldedIndices, &isolation)) {
-        // Infinite coordinates: each weld on its own, as weld.h describes them.
-        weldedIndices.clear();
-        slots = SlotStore();
-        weldVertices(vertices, indices, weldedVertices, weldedIndices);
-        if (!weldCollapsedModel(vertices, indices, weldedIndices))
-            return false;
-        weldedVertices.clear();
-        weldedIndices.clear();
-        weldVerticesExact(vertices, indices, weldedVertices, weldedIndices);
-        return true;
+    auto collector =
+        std::make_unique<PositionCollector>(vertices, indices, false, slots, weldedIndices);
+
+    // A crushed model is crushed almost everywhere: its first sixteenth alone usually shows
+    // it, and then the exact weld is the first pass with nothing else.
+    const size_t firstCorners = indices.size() / 16 / 3 * 3;
+    collector->collect(firstCorners, nullptr);
+    if (!collector->sawInfinity() &&
+        firstCornersCollapse(slots, weldedIndices, indices.size() / 3)) {
+        collector->collect(indices.size(), nullptr);
+        if (!collector->sawInfinity()) {
+            collector.reset();
+            writeSlots(slots, weldedVertices);
+            return true;
+        }
+    } else if (!collector->sawInfinity()) {
+        // The rest, with the positions so far and all later ones noted for isolation.
+        auto isolation = std::make_unique<IsolationFilter>(expectedPositions(indices.size()));
+        for (uint32_t s = 0; s < slots.size(); ++s)
+            isolation->add(slots[s].position);
+        collector->collect(indices.size(), isolation.get());
+        if (!collector->sawInfinity()) {
+            collector.reset();
+            SlotSet candidates(slots.size());
+            const uint32_t candidateCount = isolation->candidates(slots, candidates);
+            isolation.reset();
+            return weldWatched(vertices, indices, slots, candidates, candidateCount,
+                               weldedVertices, weldedIndices);
+        }
     }
 
-    // Pass 2, watched: it stops as soon as the model is known to collapse, and then the
-    // exact weld is the slots as they are. No candidates: no slot merges, nothing collapses.
-    SlotSet candidates(slots.size());
-    const uint32_t candidateCount = isolation.candidates(slots, candidates);
-    if (candidateCount == 0) {
-        writeSlots(slots, weldedVertices);
+    // Infinite coordinates: each weld on its own, as weld.h describes them.
+    collector.reset();
+    weldedIndices.clear();
+    slots = SlotStore();
+    weldVertices(vertices, indices, weldedVertices, weldedIndices);
+    if (!weldCollapsedModel(vertices, indices, weldedIndices))
         return false;
-    }
-    std::vector<uint32_t> weldedOfSlot(slots.size());
-    uint32_t weldedCount;
-    CollapseWatch watch(weldedIndices, weldedOfSlot);
-    if (!weldSlots(slots, candidates, candidateCount, weldedOfSlot, weldedCount, watch) ||
-        watch.collapsed()) {
-        writeSlots(slots, weldedVertices);
-        return true;
-    }
-    if (weldedCount == slots.size())
-        writeSlots(slots, weldedVertices);
-    else
-        writeWelded(vertices, indices, slots, weldedOfSlot, weldedCount, weldedVertices,
-                    weldedIndices, 0);
-    return false;
+    weldedVertices.clear();
+    weldedIndices.clear();
+    weldVerticesExact(vertices, indices, weldedVertices, weldedIndices);
+    return true;
 }

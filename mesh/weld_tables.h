@@ -15,6 +15,8 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "mesh/large_pages.h"
@@ -23,6 +25,37 @@ namespace weld_tables {
 
 constexpr float kMergeDistanceSquared = 1e-5f;
 constexpr uint32_t kNone = 0xFFFFFFFFu;
+
+// An array that starts zeroed (see allocateZeroed): large ones are never written before use,
+// and their pages are touched only where used.
+template <class T>
+class ZeroedArray {
+public:
+    ZeroedArray() = default;
+    explicit ZeroedArray(size_t count)
+        : data_(static_cast<T*>(allocateZeroed(count * sizeof(T)))), count_(count) {
+        if (!data_)
+            throw std::bad_alloc();
+    }
+    ZeroedArray(ZeroedArray&& other) noexcept : data_(other.data_), count_(other.count_) {
+        other.data_ = nullptr;
+    }
+    ZeroedArray& operator=(ZeroedArray&& other) noexcept {
+        std::swap(data_, other.data_);
+        std::swap(count_, other.count_);
+        return *this;
+    }
+    ZeroedArray(const ZeroedArray&) = delete;
+    ZeroedArray& operator=(const ZeroedArray&) = delete;
+    ~ZeroedArray() { freeZeroed(data_, count_ * sizeof(T)); }
+
+    T& operator[](size_t i) { return data_[i]; }
+    const T& operator[](size_t i) const { return data_[i]; }
+
+private:
+    T* data_ = nullptr;
+    size_t count_ = 0;
+};
 
 // One welded vertex while the weld runs.
 struct WeldedSlot {
@@ -39,8 +72,7 @@ public:
     const WeldedSlot& operator[](uint32_t i) const { return blocks_[i >> kShift][i & kMask]; }
     uint32_t append(const float* position) {
         if ((count_ & kMask) == 0) {
-            blocks_.emplace_back(new WeldedSlot[size_t(1) << kShift]);
-            adviseLargePages(blocks_.back().get(), sizeof(WeldedSlot) << kShift);
+            blocks_.emplace_back(size_t(1) << kShift);
         }
         WeldedSlot& slot = (*this)[count_];
         std::memcpy(slot.position, position, sizeof slot.position);
@@ -52,7 +84,7 @@ public:
 private:
     static constexpr uint32_t kShift = 18; // 7 MB blocks, touched only as they fill
     static constexpr uint32_t kMask = (1u << kShift) - 1;
-    std::vector<std::unique_ptr<WeldedSlot[]>> blocks_;
+    std::vector<ZeroedArray<WeldedSlot>> blocks_;
     uint32_t count_ = 0;
 };
 
@@ -109,71 +141,87 @@ inline size_t powerOfTwoAtLeast(size_t minimum) {
     return capacity;
 }
 
-// Exact-position table: maps the position of a corner seen before to its welded index.
-// Open addressing with linear probing; each slot holds the position itself, so a lookup
-// touches one cache line.
+// A position as the exact-position table compares it: the bits of each coordinate, with -0
+// as 0. For finite coordinates equal bits are equal values and equal values equal bits.
+struct PositionKey {
+    uint32_t x, y, z;
+
+    static PositionKey of(const float* p) { return {floatBits(p[0]), floatBits(p[1]), floatBits(p[2])}; }
+
+    // No coordinate is infinite or NaN: not all exponent bits set.
+    bool finite() const {
+        constexpr uint32_t kExponent = 0x7F800000u;
+        return ((x & kExponent) != kExponent) & ((y & kExponent) != kExponent) &
+               ((z & kExponent) != kExponent);
+    }
+
+    uint64_t hash() const {
+        const uint64_t xy = uint64_t(x) << 32 | y;
+        return mix(xy * 0x9E3779B97F4A7C15ull ^ z * 0xC2B2AE3D27D4EB4Full);
+    }
+
+    bool operator==(const PositionKey& o) const {
+        return ((x ^ o.x) | (y ^ o.y) | (z ^ o.z)) == 0;
+    }
+};
+
+// Exact-position table: maps the finite position of a corner seen before to its slot. Open
+// addressing with linear probing; each entry holds the position itself, so a lookup touches
+// one cache line. An entry holds slot + 1, so that zeroed memory is an empty table.
 class PositionTable {
 public:
     explicit PositionTable(size_t expected) { allocate(powerOfTwoAtLeast(expected * 4 / 3 + 16)); }
 
-    static uint64_t hash(const float* p) {
-        const uint64_t xy = uint64_t(floatBits(p[0])) << 32 | floatBits(p[1]);
-        return mix(xy * 0x9E3779B97F4A7C15ull ^ floatBits(p[2]) * 0xC2B2AE3D27D4EB4Full);
-    }
+    void prefetch(uint64_t hash) const { __builtin_prefetch(&entries_[hash & mask_]); }
 
-    void prefetch(uint64_t hash) const { __builtin_prefetch(&slots_[hash & mask_]); }
-
-    // Welded index of the corner with this position, or kNone.
-    uint32_t find(const float* p, uint64_t hash) const {
+    // Slot of the corner with this position, or kNone.
+    uint32_t find(const PositionKey& key, uint64_t hash) const {
         for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
-            const Slot& slot = slots_[i];
-            if (slot.welded == kNone)
+            const Entry& entry = entries_[i];
+            if (entry.slotPlusOne == 0)
                 return kNone;
-            if (slot.position[0] == p[0] && slot.position[1] == p[1] && slot.position[2] == p[2])
-                return slot.welded;
+            if (entry.key == key)
+                return entry.slotPlusOne - 1;
         }
     }
 
     // Adds a position that find() did not know.
-    void insert(const float* p, uint32_t welded, uint64_t hash) {
+    void insert(const PositionKey& key, uint32_t slot, uint64_t hash) {
         if (used_ + 1 > (mask_ + 1) / 4 * 3)
             grow();
-        place(p, welded, hash);
+        place(key, slot + 1, hash);
         ++used_;
     }
 
 private:
-    struct Slot {
-        float position[3];
-        uint32_t welded;
+    struct Entry {
+        PositionKey key;
+        uint32_t slotPlusOne;
     };
 
     void allocate(size_t capacity) {
-        slots_.reset(new Slot[capacity]);
-        adviseLargePages(slots_.get(), capacity * sizeof(Slot));
-        for (size_t i = 0; i < capacity; ++i)
-            slots_[i].welded = kNone;
+        entries_ = ZeroedArray<Entry>(capacity);
         mask_ = capacity - 1;
     }
 
-    void place(const float* p, uint32_t welded, uint64_t hash) {
+    void place(const PositionKey& key, uint32_t slotPlusOne, uint64_t hash) {
         size_t i = hash & mask_;
-        while (slots_[i].welded != kNone)
+        while (entries_[i].slotPlusOne != 0)
             i = (i + 1) & mask_;
-        std::memcpy(slots_[i].position, p, sizeof slots_[i].position);
-        slots_[i].welded = welded;
+        entries_[i].key = key;
+        entries_[i].slotPlusOne = slotPlusOne;
     }
 
     void grow() {
-        std::unique_ptr<Slot[]> old = std::move(slots_);
+        ZeroedArray<Entry> old = std::move(entries_);
         const size_t oldCapacity = mask_ + 1;
         allocate(oldCapacity * 2);
         for (size_t i = 0; i < oldCapacity; ++i)
-            if (old[i].welded != kNone)
-                place(old[i].position, old[i].welded, hash(old[i].position));
+            if (old[i].slotPlusOne != 0)
+                place(old[i].key, old[i].slotPlusOne, old[i].key.hash());
     }
 
-    std::unique_ptr<Slot[]> slots_;
+    ZeroedArray<Entry> entries_;
     size_t mask_ = 0;
     size_t used_ = 0;
 };
@@ -297,18 +345,15 @@ private:
         // Arithmetic shifts: blocks below zero are blocks like any other.
         const uint64_t page =
             fineCellHash(x >> kBlockShift, y >> kBlockShift, z >> kBlockShift) & pageMask_;
-        const uint64_t local = (uint64_t(x) & kBlockMask) |
-                               (uint64_t(y) & kBlockMask) << kBlockShift |
-                               (uint64_t(z) & kBlockMask) << (2 * kBlockShift);
-        return page * kPageBits + local;
+        // Within the page, each 64-byte line holds a cube of 8 x 8 x 8 cells, so that a
+        // position's cell and its neighbours mostly share one line.
+        const uint64_t ux = uint64_t(x), uy = uint64_t(y), uz = uint64_t(z);
+        const uint64_t inCube = (ux & 7) | (uy & 7) << 3 | (uz & 7) << 6;
+        const uint64_t cube = (ux >> 3 & 3) | (uy >> 3 & 3) << 2 | (uz >> 3 & 3) << 4;
+        return page * kPageBits + cube * 512 + inCube;
     }
-    using Words = std::unique_ptr<uint64_t[]>;
-    static Words zeroedWords(size_t count) {
-        Words words(new uint64_t[count]);
-        adviseLargePages(words.get(), count * sizeof(uint64_t));
-        std::memset(words.get(), 0, count * sizeof(uint64_t));
-        return words;
-    }
+    using Words = ZeroedArray<uint64_t>;
+    static Words zeroedWords(size_t count) { return Words(count); }
     static bool test(const Words& map, uint64_t bit) { return (map[bit >> 6] >> (bit & 63)) & 1; }
     static void set(Words& map, uint64_t bit) { map[bit >> 6] |= uint64_t(1) << (bit & 63); }
 

@@ -473,9 +473,12 @@ TEST(WeldModel, DecidesAtTheThresholdWhereverTheCrushedTrianglesLie) {
     struct Case {
         int crushed;
         bool first;
+        bool infiniteLast; // a last triangle with an infinite corner, which welds apart
     };
-    for (const Case c : {Case{33, false}, Case{34, false}, Case{33, true}, Case{34, true}}) {
-        SCOPED_TRACE(std::to_string(c.crushed) + (c.first ? " first" : " last"));
+    for (const Case c : {Case{33, false, false}, Case{34, false, false}, Case{33, true, false},
+                         Case{34, true, false}, Case{34, true, true}, Case{33, false, true}}) {
+        SCOPED_TRACE(std::to_string(c.crushed) + (c.first ? " first" : " last") +
+                     (c.infiniteLast ? ", infinity last" : ""));
         std::vector<ModelVertex> soup = gridSoup(40, 0.1f, 0.3f);
         for (int t = 0; t < 67; ++t)
             for (const ModelVertex& v : {corner(50.0f + t, 0, 0), corner(50.0f + t, 1, 0),
@@ -489,6 +492,10 @@ TEST(WeldModel, DecidesAtTheThresholdWhereverTheCrushedTrianglesLie) {
                 crushed.push_back(v);
         }
         soup.insert(c.first ? soup.begin() : soup.end(), crushed.begin(), crushed.end());
+        if (c.infiniteLast)
+            for (const ModelVertex& v : {corner(INFINITY, 0, 9), corner(INFINITY, 0, 9),
+                                         corner(0, 1, 9)})
+                soup.push_back(v);
         const std::vector<uint32_t> indices = identity(soup.size());
         Welded want, got;
         const bool collapsed = reference::weldModel(soup, indices, want.vertices, want.indices);

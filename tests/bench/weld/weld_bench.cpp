@@ -13,23 +13,20 @@
 //             start-up takes the exact weld
 //   knot_1M   the sample knot at about 1M triangles, 100 units across
 //   knot_4M   the same at about 4M triangles
-// Counters: triangles per second, the peak heap of one run in bytes per triangle (every
-// operator new of this program and meshoptimizer's allocator are counted), and the welded
-// vertex count. Before the timings the program runs each pipeline once in a fresh process of
-// its own and prints its peak resident memory above the process's size at start
-// (getrusage's maxrss), per triangle.
+// Counters: triangles per second and the welded vertex count. Before the timings the program
+// runs each pipeline once in a fresh process of its own and prints its peak resident memory
+// above the process's size at start (getrusage's maxrss), per triangle: the mesh code takes
+// its large tables straight from the system, where a heap counter would not see them.
 //
 // Single-threaded. Not part of the test suite: the figures depend on the machine. Compare
 // medians of interleaved repetitions (run_weld_bench.sh prints the ratios):
 //   weld_bench --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true
 //              --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <meshoptimizer.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -44,50 +41,7 @@
 #include "scan_model.h"
 #include "tools/sample_model.h"
 
-// ---- Heap accounting ----------------------------------------------------------------------
-
 namespace {
-std::atomic<size_t> heapInUse{0};
-std::atomic<size_t> heapPeak{0};
-
-void* countedAllocate(size_t size) {
-    void* p = std::malloc(size ? size : 1);
-    if (!p)
-        return nullptr;
-    const size_t now = heapInUse.fetch_add(malloc_usable_size(p)) + malloc_usable_size(p);
-    size_t peak = heapPeak.load();
-    while (now > peak && !heapPeak.compare_exchange_weak(peak, now)) {
-    }
-    return p;
-}
-
-void countedFree(void* p) {
-    if (!p)
-        return;
-    heapInUse.fetch_sub(malloc_usable_size(p));
-    std::free(p);
-}
-
-void* throwingAllocate(size_t size) {
-    if (void* p = countedAllocate(size))
-        return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new(size_t size) { return throwingAllocate(size); }
-void* operator new[](size_t size) { return throwingAllocate(size); }
-void* operator new(size_t size, const std::nothrow_t&) noexcept { return countedAllocate(size); }
-void* operator new[](size_t size, const std::nothrow_t&) noexcept { return countedAllocate(size); }
-void operator delete(void* p) noexcept { countedFree(p); }
-void operator delete[](void* p) noexcept { countedFree(p); }
-void operator delete(void* p, size_t) noexcept { countedFree(p); }
-void operator delete[](void* p, size_t) noexcept { countedFree(p); }
-
-namespace {
-
-void* meshoptAllocate(size_t size) { return throwingAllocate(size); }
-void meshoptDeallocate(void* p) { countedFree(p); }
 
 // ---- The pipelines ------------------------------------------------------------------------
 
@@ -269,19 +223,14 @@ void printPeaks(const std::vector<Model>& models) {
 }
 
 void run(benchmark::State& state, const Model& model, Pipeline pipeline) {
-    size_t worstPeak = 0;
     Result r;
     for (auto _ : state) {
-        const size_t base = heapInUse.load();
-        heapPeak.store(base);
         r = pipeline(model.path);
         benchmark::DoNotOptimize(r.checksum);
-        worstPeak = std::max(worstPeak, heapPeak.load() - base);
     }
     const double triangles = double(model.triangles);
     state.counters["tris_per_s"] =
         benchmark::Counter(triangles, benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["heap_B_per_tri"] = double(worstPeak) / triangles;
     state.counters["welded_vertices"] = double(r.weldedVertices);
     state.counters["exact_weld"] = r.exactWeld ? 1 : 0;
 }
@@ -289,7 +238,6 @@ void run(benchmark::State& state, const Model& model, Pipeline pipeline) {
 } // namespace
 
 int main(int argc, char** argv) {
-    meshopt_setAllocator(meshoptAllocate, meshoptDeallocate);
     if (argc == 4 && std::strcmp(argv[1], "--peak-rss") == 0)
         return measurePeak(argv[2], argv[3]);
     benchmark::Initialize(&argc, argv);
