@@ -35,16 +35,22 @@ add_subdirectory(app)
 set_target_properties(mrtviewer PROPERTIES WIN32_EXECUTABLE ON)
 
 # The sample model generator, built for this machine (it runs during the build), and the
-# mesh code as the Linux build makes it (tests/windows) ...
+# test tools that run on this machine (tests/windows) ...
 include(ExternalProject)
 set(MRTVIEWER_HOST_GENERATOR ${CMAKE_BINARY_DIR}/host-tools/make_sample_model)
 set(MRTVIEWER_HOST_WELD_DUMP ${CMAKE_BINARY_DIR}/host-tools/weld_dump)
+set(MRTVIEWER_HOST_WATCH_WINDOWS ${CMAKE_BINARY_DIR}/host-tools/watch_windows)
+set(host_test_tools)
+if(MRTVIEWER_BUILD_TESTS)
+  set(host_test_tools ${MRTVIEWER_HOST_WELD_DUMP} ${MRTVIEWER_HOST_WATCH_WINDOWS})
+endif()
 ExternalProject_Add(host_tools
   SOURCE_DIR ${PROJECT_SOURCE_DIR}/cmake/host-tools
   BINARY_DIR ${CMAKE_BINARY_DIR}/host-tools
   CMAKE_ARGS -DMRTVIEWER_SOURCE_DIR=${PROJECT_SOURCE_DIR} -DCMAKE_BUILD_TYPE=Release
+             -DMRTVIEWER_BUILD_TESTS=${MRTVIEWER_BUILD_TESTS}
   INSTALL_COMMAND ""
-  BUILD_BYPRODUCTS ${MRTVIEWER_HOST_GENERATOR} ${MRTVIEWER_HOST_WELD_DUMP}
+  BUILD_BYPRODUCTS ${MRTVIEWER_HOST_GENERATOR} ${host_test_tools}
   BUILD_ALWAYS ON)
 # ... and for Windows, for the mesh tests that run it.
 add_library(sample_model STATIC tools/sample_model.cpp)
