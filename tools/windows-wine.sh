@@ -10,8 +10,9 @@ set -euo pipefail
 locale_env=()
 : "${WINEPREFIX:?WINEPREFIX must name the Wine prefix}"
 export WINEPREFIX WINEDEBUG="${WINEDEBUG:--all}"
-# No Mono or Gecko installers: the programs need neither .NET nor HTML.
-export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+# No Mono or Gecko installers (the programs need neither .NET nor HTML), and no menu entries
+# written into the user's desktop settings.
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml,winemenubuilder.exe=}"
 # Debian's wine script warns about a missing 32-bit Wine; the 64-bit loader needs none.
 loader=/usr/lib/wine/wine64
 [ -x "$loader" ] || loader="$(command -v wine64 || command -v wine)"
@@ -36,9 +37,16 @@ if [ -n "${WINDOWS_JAPANESE_LOCALE:-}" ]; then
     locale_env=(env LOCPATH="$dir" LC_ALL=ja_JP.UTF-8)
 fi
 
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
+# The prefix is made once, whole, before any program runs in it (tests start in parallel).
+if [ ! -f "$WINEPREFIX/.mrtviewer-ready" ]; then
     mkdir -p "$WINEPREFIX"
-    "$loader" wineboot --init >/dev/null 2>&1
-    "$server" -w
+    (
+        flock 9
+        if [ ! -f "$WINEPREFIX/.mrtviewer-ready" ]; then
+            "$loader" wineboot --init >/dev/null 2>&1
+            "$server" -w
+            touch "$WINEPREFIX/.mrtviewer-ready"
+        fi
+    ) 9>"$WINEPREFIX/.mrtviewer-init.lock"
 fi
 exec "${locale_env[@]}" "$loader" "$@"
