@@ -10,6 +10,9 @@ import random
 import struct
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from write_stl import sphere_triangles  # noqa: E402
+
 
 def write_stl(path, triangles):
     with open(path, "wb") as f:
@@ -68,27 +71,6 @@ def cancelling_normals(rng):
     return tris
 
 
-def tiny_sphere(radius=0.002, segments=64):
-    rings = segments // 2
-
-    def point(ring, seg):
-        theta = math.pi * ring / rings
-        phi = 2.0 * math.pi * (seg % segments) / segments
-        return (radius * math.sin(theta) * math.cos(phi), radius * math.sin(theta) * math.sin(phi),
-                radius * math.cos(theta))
-
-    tris = []
-    for ring in range(rings):
-        for seg in range(segments):
-            a, b = point(ring, seg), point(ring, seg + 1)
-            c, d = point(ring + 1, seg), point(ring + 1, seg + 1)
-            if ring > 0:
-                tris.append([a, c, b])
-            if ring < rings - 1:
-                tris.append([b, c, d])
-    return tris
-
-
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
@@ -100,7 +82,8 @@ def main():
         "many_scales": many_scales(rng),
         "special_values": special_values(rng),
         "cancelling_normals": cancelling_normals(rng),
-        "tiny_sphere": tiny_sphere(),
+        # Neighbouring corners closer than the merging distance.
+        "tiny_sphere": list(sphere_triangles(0.002, 64)),
     }
     for name, tris in cases.items():
         write_stl(os.path.join(out, name + ".stl"), tris)
