@@ -94,7 +94,6 @@ if(MRTVIEWER_BUILD_TESTS)
   # cmake/gtest/GTestConfig.cmake.
   set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-  set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
   add_subdirectory(${MRTVIEWER_GOOGLETEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
   set(GTest_DIR ${PROJECT_SOURCE_DIR}/cmake/gtest CACHE PATH "" FORCE)
   add_subdirectory(tests/mesh)
