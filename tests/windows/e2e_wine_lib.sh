@@ -21,7 +21,10 @@ export WINDOWS_JAPANESE_LOCALE="$WINDOWS_LOCPATH"
 WINE_WATCH_PID=""
 
 wine_cleanup() {
+    local status=$?
     if [ -n "$WINE_WATCH_PID" ]; then kill "$WINE_WATCH_PID" 2>/dev/null || true; fi
+    # e2e_cleanup reports the script's status, which it reads from $?.
+    (exit "$status")
     e2e_cleanup
 }
 trap wine_cleanup EXIT
