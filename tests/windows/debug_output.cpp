@@ -3,8 +3,8 @@
 // Usage: debug_output OUTFILE PROGRAM [ARG...]
 //   OUTFILE receives each debug string's bytes, each followed by one zero byte.
 //   The program's command line is PROGRAM in quotes, then the ARGs joined by blanks.
-//   Exits with the program's exit code (as the low byte, as usual for a shell), or 125 when the
-//   program cannot be started.
+//   Ends by writing "exit code 0xXXXXXXXX" (the program's whole exit code) to stdout, and exits
+//   with its low byte, or with 125 when the program cannot be started.
 #include <windows.h>
 
 #include <cstdio>
@@ -95,5 +95,6 @@ int main(int argc, char** argv) {
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     std::fclose(out);
+    std::printf("exit code 0x%08lx\n", static_cast<unsigned long>(exitCode));
     return static_cast<int>(exitCode & 0xff);
 }

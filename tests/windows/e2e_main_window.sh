@@ -18,6 +18,7 @@ export WINEDEBUG=-all,err+d3dcompiler,warn+heap
 e2e_start_viewer "$run" "$WINDOWS_DEBUG_OUTPUT" debug_strings.bin mrtviewer.exe
 e2e_wait_exit 60
 e2e_expect_eq "exit status" 0 "$E2E_EXIT_STATUS"
+e2e_expect_eq "exit code" "exit code 0x00000000" "$(tr -d '\r' <"$run/viewer.out")"
 wine_wait_server
 
 title="マルチレンダーターゲットサンプルプログラム"
