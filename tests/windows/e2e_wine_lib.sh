@@ -22,7 +22,8 @@ WINE_WATCH_PID=""
 
 wine_cleanup() {
     local status=$?
-    if [ -n "$WINE_WATCH_PID" ]; then kill "$WINE_WATCH_PID" 2>/dev/null || true; fi
+    set +e  # a failing step here must not end the clean-up
+    if [ -n "$WINE_WATCH_PID" ]; then kill "$WINE_WATCH_PID" 2>/dev/null; fi
     # e2e_cleanup reports the script's status, which it reads from $?.
     (exit "$status")
     e2e_cleanup
