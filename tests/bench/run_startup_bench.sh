@@ -5,7 +5,9 @@
 # against Debian's fstl on the same two files (a scan-like model of 69k triangles 0.16 units
 # across, and a sphere of 1M triangles): process start to the first frame shown, seen through
 # the X server by startup_probe, REPS times each (default 7), interleaved, and the medians.
-#   [REPS=N] tests/bench/run_startup_bench.sh [build-dir]
+# With BASELINE_EFFECT naming another effect file (an earlier multirendertarget.fx, say), the
+# viewer runs with that one too, from a directory of its own, in the same interleaved rounds.
+#   [REPS=N] [BASELINE_EFFECT=file.fx] tests/bench/run_startup_bench.sh [build-dir]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="$(realpath "${1:-$root/build}")"
@@ -54,10 +56,17 @@ probe() {  # seconds, label, model, program...
   out=$("$build/tests/bench/startup_probe" "$seconds" "$@" 2>/dev/null) || out="no-frame"
   echo "$label $model $out" >>"$work/probe.txt"
 }
+if [ -n "${BASELINE_EFFECT:-}" ]; then
+  mkdir "$work/baseline"
+  cp "$BASELINE_EFFECT" "$work/baseline/multirendertarget.fx"
+fi
 for rep in $(seq "$reps"); do
   for model in scan sphere1m; do
     seconds=4
     [ "$model" = sphere1m ] && seconds=6
+    if [ -n "${BASELINE_EFFECT:-}" ]; then
+      (cd "$work/baseline" && probe "$seconds" baseline-effect "$model" "$build/mrtviewer" "$work/$model.stl")
+    fi
     # Alternate which program goes first.
     if [ $((rep % 2)) -eq 1 ]; then
       probe "$seconds" mrtviewer "$model" "$build/mrtviewer" "$work/$model.stl"
@@ -87,5 +96,7 @@ awk '
         models[m], o, median(win[ours]), f, median(win[peer]), o / f
       if (missed[ours] + missed[peer] > 0) printf "   (runs without a frame: %d ours, %d fstl)", missed[ours], missed[peer]
       printf "\n"
+      base = models[m] " baseline-effect"
+      if (base in n) printf "  %-9s mrtviewer with the baseline effect %7.1f ms: ours / baseline %.2f\n", models[m], median(first[base]), o / median(first[base])
     }
   }' "$work/probe.txt"
