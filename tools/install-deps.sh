@@ -9,6 +9,8 @@ packages=(
   libepoxy-dev           # OpenGL 4.5 core entry points
   libgl1-mesa-dri libegl1 libgl1 # Mesa's llvmpipe renderer
   glslang-dev            # HLSL -> SPIR-V
+  glslang-tools          # glslangValidator, which glslang-dev's CMake config refers to
+  xfonts-base            # a font for SDL's X11 message box (Xvfb and xvfb only recommend it)
   libspirv-cross-c-shared-dev spirv-headers # SPIR-V -> GLSL 450, reflection
 )
 if [ "${1:-}" = "--test" ]; then
@@ -21,6 +23,17 @@ if [ "${1:-}" = "--test" ]; then
     imagemagick            # screenshots and image comparison
     python3                # the end-to-end tests' model writer
     libx11-dev             # the end-to-end tests' close-request helper
+  )
+fi
+# --windows: the Windows build with MinGW-w64 and its tests under Wine (tools/windows-tests.sh).
+if [ "${1:-}" = "--windows" ]; then
+  packages+=(
+    g++-mingw-w64-x86-64-posix  # MinGW-w64 compilers whose C++ library has std::mutex
+    mingw-w64-x86-64-dev        # Windows headers and import libraries
+    googletest                  # Google Test's sources, built for Windows
+    wine wine64                 # runs the Windows programs
+    locales                     # ja_JP.UTF-8, generated for Wine's code page 932
+    xvfb xauth xdotool x11-utils libx11-dev python3  # end-to-end tests, weld comparison
   )
 fi
 
