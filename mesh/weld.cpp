@@ -329,10 +329,9 @@ bool firstCornersCollapse(const SlotStore& slots, const std::vector<uint32_t>& s
                           weldedCount, watch);
 }
 
-// Pass 2 and 3 of the start-up's weld, after a first pass without infinite coordinates:
-// pass 2 stops as soon as the model is known to collapse, and then the exact weld is the
-// slots as they are. Returns whether it collapsed.
-bool weldWatched(const std::vector<ModelVertex>& vertices, const std::vector<uint32_t>& indices,
+// Pass 2 and 3 of the start-up's weld, after a first pass without infinite coordinates.
+// Returns whether the model collapsed; then the exact weld is the slots as they are.
+bool weldChecked(const std::vector<ModelVertex>& vertices, const std::vector<uint32_t>& indices,
                  SlotStore& slots, const SlotSet& candidates, uint32_t candidateCount,
                  std::vector<ModelVertex>& weldedVertices, std::vector<uint32_t>& weldedIndices) {
     // No candidates: no slot merges, nothing collapses.
@@ -342,17 +341,21 @@ bool weldWatched(const std::vector<ModelVertex>& vertices, const std::vector<uin
     }
     std::vector<uint32_t> weldedOfSlot(slots.size());
     uint32_t weldedCount;
+    RunToTheEnd toTheEnd;
+    weldSlots(slots, candidates, candidateCount, weldedOfSlot, weldedCount, toTheEnd);
+    // No slot merged: every triangle keeps distinct welded indices where it had distinct
+    // slots, so nothing collapsed.
+    if (weldedCount == slots.size()) {
+        writeSlots(slots, weldedVertices);
+        return false;
+    }
     CollapseWatch watch(weldedIndices, weldedOfSlot);
-    if (!weldSlots(slots, candidates, candidateCount, weldedOfSlot, weldedCount, watch) ||
-        watch.collapsed()) {
+    if (watch(slots.size() - 1)) {
         writeSlots(slots, weldedVertices);
         return true;
     }
-    if (weldedCount == slots.size())
-        writeSlots(slots, weldedVertices);
-    else
-        writeWelded(vertices, indices, slots, weldedOfSlot, weldedCount, weldedVertices,
-                    weldedIndices, 0);
+    writeWelded(vertices, indices, slots, weldedOfSlot, weldedCount, weldedVertices,
+                weldedIndices, 0);
     return false;
 }
 
@@ -466,7 +469,7 @@ bool weldModel(const std::vector<ModelVertex>& vertices, const std::vector<uint3
             SlotSet candidates(slots.size());
             const uint32_t candidateCount = isolation->candidates(slots, candidates);
             isolation.reset();
-            return weldWatched(vertices, indices, slots, candidates, candidateCount,
+            return weldChecked(vertices, indices, slots, candidates, candidateCount,
                                weldedVertices, weldedIndices);
         }
     }
