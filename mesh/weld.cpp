@@ -329,12 +329,16 @@ bool firstCornersCollapse(const SlotStore& slots, const std::vector<uint32_t>& s
                           weldedCount, watch);
 }
 
-// Pass 2 and 3 of the start-up's weld, after a first pass without infinite coordinates.
-// Returns whether the model collapsed; then the exact weld is the slots as they are.
-bool weldChecked(const std::vector<ModelVertex>& vertices, const std::vector<uint32_t>& indices,
-                 SlotStore& slots, const SlotSet& candidates, uint32_t candidateCount,
-                 std::vector<ModelVertex>& weldedVertices, std::vector<uint32_t>& weldedIndices) {
-    // No candidates: no slot merges, nothing collapses.
+// Passes 2 and 3 after the first pass. With checkCollapse (the start-up's weld, after a first
+// pass without infinite coordinates), a model that welding crushed gets the exact weld
+// instead, which is the slots as they are; the result says whether it did.
+bool weldAfterFirstPass(const std::vector<ModelVertex>& vertices,
+                        const std::vector<uint32_t>& indices, SlotStore& slots,
+                        const SlotSet& candidates, uint32_t candidateCount, bool checkCollapse,
+                        std::vector<ModelVertex>& weldedVertices,
+                        std::vector<uint32_t>& weldedIndices, size_t firstIndex) {
+    // No candidates: no slot merges, every slot is a welded vertex of its own and its sums
+    // are its normal group's.
     if (candidateCount == 0) {
         writeSlots(slots, weldedVertices);
         return false;
@@ -343,19 +347,21 @@ bool weldChecked(const std::vector<ModelVertex>& vertices, const std::vector<uin
     uint32_t weldedCount;
     RunToTheEnd toTheEnd;
     weldSlots(slots, candidates, candidateCount, weldedOfSlot, weldedCount, toTheEnd);
-    // No slot merged: every triangle keeps distinct welded indices where it had distinct
-    // slots, so nothing collapsed.
+    // No slot merged: the slots are the output, and every triangle keeps distinct welded
+    // indices where it had distinct slots, so nothing collapsed.
     if (weldedCount == slots.size()) {
         writeSlots(slots, weldedVertices);
         return false;
     }
-    CollapseWatch watch(weldedIndices, weldedOfSlot);
-    if (watch(slots.size() - 1)) {
-        writeSlots(slots, weldedVertices);
-        return true;
+    if (checkCollapse) {
+        CollapseWatch watch(weldedIndices, weldedOfSlot);
+        if (watch(slots.size() - 1)) {
+            writeSlots(slots, weldedVertices);
+            return true;
+        }
     }
     writeWelded(vertices, indices, slots, weldedOfSlot, weldedCount, weldedVertices,
-                weldedIndices, 0);
+                weldedIndices, firstIndex);
     return false;
 }
 
@@ -374,26 +380,12 @@ void weldVertices(const std::vector<ModelVertex>& vertices, const std::vector<ui
     IsolationFilter isolation(expectedPositions(indices.size()));
     collectPositions(vertices, indices, false, slots, weldedIndices, &isolation);
 
-    // Pass 2: the welded vertex of each distinct position that another lies near. When none
-    // does, every slot is a welded vertex of its own and its sums are its normal group's.
+    // Passes 2 and 3: the welded vertex of each distinct position that another lies near,
+    // then the output.
     SlotSet candidates(slots.size());
     const uint32_t candidateCount = isolation.candidates(slots, candidates);
-    if (candidateCount == 0) {
-        writeSlots(slots, weldedVertices);
-        return;
-    }
-    std::vector<uint32_t> weldedOfSlot(slots.size());
-    uint32_t weldedCount;
-    RunToTheEnd toTheEnd;
-    weldSlots(slots, candidates, candidateCount, weldedOfSlot, weldedCount, toTheEnd);
-
-    // Pass 3: output, the slots themselves when none merged.
-    if (weldedCount == slots.size()) {
-        writeSlots(slots, weldedVertices);
-        return;
-    }
-    writeWelded(vertices, indices, slots, weldedOfSlot, weldedCount, weldedVertices,
-                weldedIndices, firstIndex);
+    weldAfterFirstPass(vertices, indices, slots, candidates, candidateCount, false,
+                       weldedVertices, weldedIndices, firstIndex);
 }
 
 void weldVerticesExact(const std::vector<ModelVertex>& vertices,
@@ -469,8 +461,8 @@ bool weldModel(const std::vector<ModelVertex>& vertices, const std::vector<uint3
             SlotSet candidates(slots.size());
             const uint32_t candidateCount = isolation->candidates(slots, candidates);
             isolation.reset();
-            return weldChecked(vertices, indices, slots, candidates, candidateCount,
-                               weldedVertices, weldedIndices);
+            return weldAfterFirstPass(vertices, indices, slots, candidates, candidateCount,
+                                      true, weldedVertices, weldedIndices, 0);
         }
     }
 
