@@ -26,7 +26,7 @@ ID3D10RenderTargetView* targetView = nullptr;
 ID3D10Buffer* quad = nullptr;
 
 bool createDevice() {
-    HWND window = testsupport::createTestWindow(800, 800);
+    HWND window = testsupport::createTestWindow("effect compile bench");
     if (!window) return false;
     DXGI_SWAP_CHAIN_DESC desc = testsupport::programSwapChainDesc(window);
     if (FAILED(D3D10CreateDeviceAndSwapChain(nullptr, D3D10_DRIVER_TYPE_HARDWARE, nullptr, 0,
