@@ -16,6 +16,7 @@
 
 #include "platform/d3dx10/fx_compiler.h"
 #include "tests/support/program_window.h"
+#include "tests/support/read_back.h"
 
 namespace {
 
@@ -71,15 +72,7 @@ void drawEveryPass(ID3D10Effect* effect) {
         if (layout) layout->Release();
     }
     // Reading the pixel back waits for the draws, compilation included.
-    D3D10_TEXTURE2D_DESC stagingDesc{1, 1, 1, 1, DXGI_FORMAT_R16G16B16A16_FLOAT, {1, 0},
-                                     D3D10_USAGE_STAGING, 0, D3D10_CPU_ACCESS_READ, 0};
-    ID3D10Texture2D* staging = nullptr;
-    device->CreateTexture2D(&stagingDesc, nullptr, &staging);
-    if (!staging) return;
-    device->CopyResource(staging, target);
-    D3D10_MAPPED_TEXTURE2D mapped;
-    if (SUCCEEDED(staging->Map(0, D3D10_MAP_READ, 0, &mapped))) staging->Unmap(0);
-    staging->Release();
+    benchmark::DoNotOptimize(testsupport::readBack(device, target));
 }
 
 void BuildEffect(benchmark::State& state) {
