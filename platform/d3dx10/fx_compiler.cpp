@@ -13,7 +13,9 @@
 #include <spirv_glsl.hpp>
 
 #include <cstring>
+#include <map>
 #include <mutex>
+#include <utility>
 
 namespace platform::fx {
 namespace {

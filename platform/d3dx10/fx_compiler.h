@@ -3,7 +3,8 @@
 // (SPIRV-Cross), with the reflection the effect needs (fx_reflection.h). Error texts are made in
 // fx_diagnostics.h. No GL call is made here.
 //
-// Where HLSL/Direct3D and GLSL/GL differ, it is settled here, once:
+// Where HLSL/Direct3D and GLSL/GL differ, it is settled by this compiler (its reflection steps),
+// once:
 // - Stages link by semantic, not by order: every varying gets a location from its semantic
 //   (SemanticLocations), the same in the vertex outputs and the fragment inputs; SV_TargetN is
 //   fragment output N; vertex inputs get locations 0..n-1 in declaration order, recorded in the
@@ -17,13 +18,10 @@
 //   effect stores them from the reflected decoration (see UniformMember).
 #pragma once
 
-#include "platform/d3d10/effect_binding.h"
 #include "platform/d3dx10/fx_parser.h"
 #include "platform/d3dx10/fx_reflection.h"
 
-#include <map>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace platform::fx {
