@@ -53,11 +53,10 @@ std::string definesPreamble(const D3D10_SHADER_MACRO* defines) {
     return preamble;
 }
 
-// glslang accepts a source without the entry point and makes an empty shader of it; its linker
-// only warns.
+// glslang accepts an HLSL source without the entry point and makes an empty shader of it; its
+// linker only warns ("WARNING: Linking fragment stage: Entry point not found").
 bool entryPointMissing(const char* linkLog) {
-    return std::strstr(linkLog, "WARNING: Linking") != nullptr &&
-           std::strstr(linkLog, "Entry point not found") != nullptr;
+    return std::strstr(linkLog, "Entry point not found") != nullptr;
 }
 
 // Clip space stays Direct3D's: the device sets glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE).
