@@ -100,7 +100,10 @@ std::vector<UnreadableCharacter> unreadableCharacters(const std::string& origina
         }
         if (in == In::LineComment) continue;
         if (in == In::BlockComment) {
-            if (c == '*' && next == '/') in = In::Code, ++i;
+            if (c == '*' && next == '/') {
+                in = In::Code;
+                ++i;
+            }
             continue;
         }
         if (in == In::Literal) {
