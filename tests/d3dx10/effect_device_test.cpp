@@ -328,39 +328,20 @@ RasterizerState both { CullMode = NONE; };
 RasterizerState back { CullMode = BACK; };
 RasterizerState front { CullMode = FRONT; };
 RasterizerState frontCcwBack { CullMode = BACK; FrontCounterClockwise = TRUE; };
+// A pass drawing the quad with PS and the given blend, depth-stencil and rasterizer blocks.
+#define QUAD_PASS(name, blend, depth, rasterizer) pass name { \
+    SetVertexShader(CompileShader(vs_4_0, QuadVS())); SetGeometryShader(NULL); \
+    SetPixelShader(CompileShader(ps_4_0, PS())); SetBlendState(blend, float4(0, 0, 0, 0), 0xFFFFFFFF); \
+    SetDepthStencilState(depth, 0); SetRasterizerState(rasterizer); }
 technique10 t {
-  pass add { SetVertexShader(CompileShader(vs_4_0, QuadVS())); SetGeometryShader(NULL);
-             SetPixelShader(CompileShader(ps_4_0, PS()));
-             SetBlendState(add, float4(0, 0, 0, 0), 0xFFFFFFFF); SetDepthStencilState(off, 0);
-             SetRasterizerState(both); }
-  pass alpha { SetVertexShader(CompileShader(vs_4_0, QuadVS())); SetGeometryShader(NULL);
-               SetPixelShader(CompileShader(ps_4_0, PS()));
-               SetBlendState(alpha, float4(0, 0, 0, 0), 0xFFFFFFFF); SetDepthStencilState(off, 0);
-               SetRasterizerState(both); }
-  pass redOnly { SetVertexShader(CompileShader(vs_4_0, QuadVS())); SetGeometryShader(NULL);
-                 SetPixelShader(CompileShader(ps_4_0, PS()));
-                 SetBlendState(redOnly, float4(0, 0, 0, 0), 0xFFFFFFFF); SetDepthStencilState(off, 0);
-                 SetRasterizerState(both); }
-  pass depthLess { SetVertexShader(CompileShader(vs_4_0, QuadVS())); SetGeometryShader(NULL);
-                   SetPixelShader(CompileShader(ps_4_0, PS()));
-                   SetBlendState(NULL, float4(0, 0, 0, 0), 0xFFFFFFFF); SetDepthStencilState(less, 0);
-                   SetRasterizerState(both); }
-  pass depthOff { SetVertexShader(CompileShader(vs_4_0, QuadVS())); SetGeometryShader(NULL);
-                  SetPixelShader(CompileShader(ps_4_0, PS()));
-                  SetBlendState(NULL, float4(0, 0, 0, 0), 0xFFFFFFFF); SetDepthStencilState(off, 0);
-                  SetRasterizerState(both); }
-  pass cullBack { SetVertexShader(CompileShader(vs_4_0, QuadVS())); SetGeometryShader(NULL);
-                  SetPixelShader(CompileShader(ps_4_0, PS()));
-                  SetBlendState(NULL, float4(0, 0, 0, 0), 0xFFFFFFFF); SetDepthStencilState(off, 0);
-                  SetRasterizerState(back); }
-  pass cullFront { SetVertexShader(CompileShader(vs_4_0, QuadVS())); SetGeometryShader(NULL);
-                   SetPixelShader(CompileShader(ps_4_0, PS()));
-                   SetBlendState(NULL, float4(0, 0, 0, 0), 0xFFFFFFFF); SetDepthStencilState(off, 0);
-                   SetRasterizerState(front); }
-  pass cullBackCcw { SetVertexShader(CompileShader(vs_4_0, QuadVS())); SetGeometryShader(NULL);
-                     SetPixelShader(CompileShader(ps_4_0, PS()));
-                     SetBlendState(NULL, float4(0, 0, 0, 0), 0xFFFFFFFF); SetDepthStencilState(off, 0);
-                     SetRasterizerState(frontCcwBack); }
+  QUAD_PASS(add, add, off, both)
+  QUAD_PASS(alpha, alpha, off, both)
+  QUAD_PASS(redOnly, redOnly, off, both)
+  QUAD_PASS(depthLess, NULL, less, both)
+  QUAD_PASS(depthOff, NULL, off, both)
+  QUAD_PASS(cullBack, NULL, off, back)
+  QUAD_PASS(cullFront, NULL, off, front)
+  QUAD_PASS(cullBackCcw, NULL, off, frontCcwBack)
 }
 )";
 
