@@ -140,35 +140,18 @@ float4 AddPS(QuadVaryings input) : SV_Target
     return float4(tex.SampleLevel(pointClamp, input.uv, 0).rgb, 0.0);
 }
 
+// A pass as the program's effect writes them: two shaders, a blend and a depth-stencil block,
+// no culling.
+#define PASS(name, vertexShader, pixelShader, blend, depthStencil) pass name { \
+    SetVertexShader(CompileShader(vs_4_0, vertexShader())); SetGeometryShader(NULL); \
+    SetPixelShader(CompileShader(ps_4_0, pixelShader())); \
+    SetBlendState(blend, float4(0.0, 0.0, 0.0, 0.0), 0xFFFFFFFF); \
+    SetDepthStencilState(depthStencil, 0); SetRasterizerState(noCull); }
 technique10 tech
 {
-    pass p0
-    {
-        SetVertexShader(CompileShader(vs_4_0, ModelVS()));
-        SetGeometryShader(NULL);
-        SetPixelShader(CompileShader(ps_4_0, ModelPS()));
-        SetBlendState(alphaBlend, float4(0.0, 0.0, 0.0, 0.0), 0xFFFFFFFF);
-        SetDepthStencilState(depthTest, 0);
-        SetRasterizerState(noCull);
-    }
-    pass p1
-    {
-        SetVertexShader(CompileShader(vs_4_0, QuadVS()));
-        SetGeometryShader(NULL);
-        SetPixelShader(CompileShader(ps_4_0, AddPS()));
-        SetBlendState(addBlend, float4(0.0, 0.0, 0.0, 0.0), 0xFFFFFFFF);
-        SetDepthStencilState(depthOff, 0);
-        SetRasterizerState(noCull);
-    }
-    pass p2
-    {
-        SetVertexShader(CompileShader(vs_4_0, QuadVS()));
-        SetGeometryShader(NULL);
-        SetPixelShader(CompileShader(ps_4_0, CopyPS()));
-        SetBlendState(noBlend, float4(0.0, 0.0, 0.0, 0.0), 0xFFFFFFFF);
-        SetDepthStencilState(depthOff, 0);
-        SetRasterizerState(noCull);
-    }
+    PASS(p0, ModelVS, ModelPS, alphaBlend, depthTest)
+    PASS(p1, QuadVS, AddPS, addBlend, depthOff)
+    PASS(p2, QuadVS, CopyPS, noBlend, depthOff)
 }
 )";
 
