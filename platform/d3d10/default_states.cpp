@@ -17,21 +17,15 @@ D3D10_BLEND_DESC defaultBlendDesc() {
 }
 
 D3D10_DEPTH_STENCIL_DESC defaultDepthStencilDesc() {
-    D3D10_DEPTH_STENCIL_DESC desc{};
-    desc.DepthEnable = TRUE;
-    desc.DepthWriteMask = D3D10_DEPTH_WRITE_MASK_ALL;
-    desc.DepthFunc = D3D10_COMPARISON_LESS;
-    desc.StencilEnable = FALSE;
-    desc.StencilReadMask = D3D10_DEFAULT_STENCIL_READ_MASK;
-    desc.StencilWriteMask = D3D10_DEFAULT_STENCIL_WRITE_MASK;
-    desc.FrontFace = {D3D10_STENCIL_OP_KEEP, D3D10_STENCIL_OP_KEEP, D3D10_STENCIL_OP_KEEP,
-                      D3D10_COMPARISON_ALWAYS};
-    desc.BackFace = desc.FrontFace;
-    return desc;
+    const D3D10_DEPTH_STENCILOP_DESC keep = {D3D10_STENCIL_OP_KEEP, D3D10_STENCIL_OP_KEEP,
+                                             D3D10_STENCIL_OP_KEEP, D3D10_COMPARISON_ALWAYS};
+    return {TRUE,  D3D10_DEPTH_WRITE_MASK_ALL,      D3D10_COMPARISON_LESS,
+            FALSE, D3D10_DEFAULT_STENCIL_READ_MASK, D3D10_DEFAULT_STENCIL_WRITE_MASK,
+            keep,  keep};
 }
 
 D3D10_RASTERIZER_DESC defaultRasterizerDesc() {
-    D3D10_RASTERIZER_DESC desc{};
+    D3D10_RASTERIZER_DESC desc{};  // no bias, scissor, multisampling or line antialiasing
     desc.FillMode = D3D10_FILL_SOLID;
     desc.CullMode = D3D10_CULL_BACK;
     desc.FrontCounterClockwise = FALSE;

@@ -181,6 +181,17 @@ const D3D10_TEXTURE2D_DESC* textureDescOf(ID3D10Resource* resource) {
     return texture ? &texture->desc() : nullptr;
 }
 
+// The common end of every Create*: `validated` is the argument check's result; then, with an
+// out-pointer and the context current, `make` constructs the object.
+template <class Iface, class Make>
+HRESULT construct(Device& device, Iface** out, HRESULT validated, Make make) {
+    if (FAILED(validated)) return validated;
+    if (out == nullptr) return S_FALSE;
+    if (!device.makeCurrent()) return E_FAIL;
+    *out = make();
+    return S_OK;
+}
+
 template <class Iface>
 void clearOut(Iface** out) {
     if (out) *out = nullptr;
@@ -192,12 +203,9 @@ HRESULT STDMETHODCALLTYPE Device::CreateBuffer(const D3D10_BUFFER_DESC* pDesc,
                                                const D3D10_SUBRESOURCE_DATA* pInitialData,
                                                ID3D10Buffer** ppBuffer) {
     clearOut(ppBuffer);
-    HRESULT result = validateBuffer(pDesc, pInitialData);
-    if (FAILED(result)) return result;
-    if (ppBuffer == nullptr) return S_FALSE;
-    if (!makeCurrent()) return E_FAIL;
-    *ppBuffer = new Buffer(this, *pDesc, pInitialData ? pInitialData->pSysMem : nullptr);
-    return S_OK;
+    return construct(*this, ppBuffer, validateBuffer(pDesc, pInitialData), [&] {
+        return new Buffer(this, *pDesc, pInitialData ? pInitialData->pSysMem : nullptr);
+    });
 }
 
 HRESULT STDMETHODCALLTYPE Device::CreateTexture2D(const D3D10_TEXTURE2D_DESC* pDesc,
@@ -206,38 +214,35 @@ HRESULT STDMETHODCALLTYPE Device::CreateTexture2D(const D3D10_TEXTURE2D_DESC* pD
     clearOut(ppTexture2D);
     D3D10_TEXTURE2D_DESC desc{};
     const TextureFormat* format = nullptr;
-    HRESULT result = validateTexture2D(pDesc, pInitialData, desc, format);
-    if (FAILED(result)) return result;
-    if (ppTexture2D == nullptr) return S_FALSE;
-    if (!makeCurrent()) return E_FAIL;
-    *ppTexture2D = new Texture2D(this, desc, *format, pInitialData);
-    return S_OK;
+    return construct(*this, ppTexture2D, validateTexture2D(pDesc, pInitialData, desc, format),
+                     [&] { return new Texture2D(this, desc, *format, pInitialData); });
 }
+
+namespace {
+
+// CreateRenderTargetView and CreateDepthStencilView: one mip of a texture.
+template <class View, class Desc, class Iface>
+HRESULT createOutputView(Device& device, ID3D10Resource* resource, const Desc* desc, Iface** out,
+                         HRESULT (*validate)(const D3D10_TEXTURE2D_DESC*, const Desc*, UINT&)) {
+    clearOut(out);
+    UINT mip = 0;
+    return construct(device, out, validate(textureDescOf(resource), desc, mip),
+                     [&] { return new View(&device, asTexture2D(resource), mip); });
+}
+
+}  // namespace
 
 HRESULT STDMETHODCALLTYPE Device::CreateRenderTargetView(ID3D10Resource* pResource,
                                                          const D3D10_RENDER_TARGET_VIEW_DESC* pDesc,
                                                          ID3D10RenderTargetView** ppRTView) {
-    clearOut(ppRTView);
-    UINT mip = 0;
-    HRESULT result = validateRenderTargetView(textureDescOf(pResource), pDesc, mip);
-    if (FAILED(result)) return result;
-    if (ppRTView == nullptr) return S_FALSE;
-    if (!makeCurrent()) return E_FAIL;
-    *ppRTView = new RenderTargetView(this, asTexture2D(pResource), mip);
-    return S_OK;
+    return createOutputView<RenderTargetView>(*this, pResource, pDesc, ppRTView, validateRenderTargetView);
 }
 
 HRESULT STDMETHODCALLTYPE Device::CreateDepthStencilView(ID3D10Resource* pResource,
                                                          const D3D10_DEPTH_STENCIL_VIEW_DESC* pDesc,
                                                          ID3D10DepthStencilView** ppDepthStencilView) {
-    clearOut(ppDepthStencilView);
-    UINT mip = 0;
-    HRESULT result = validateDepthStencilView(textureDescOf(pResource), pDesc, mip);
-    if (FAILED(result)) return result;
-    if (ppDepthStencilView == nullptr) return S_FALSE;
-    if (!makeCurrent()) return E_FAIL;
-    *ppDepthStencilView = new DepthStencilView(this, asTexture2D(pResource), mip);
-    return S_OK;
+    return createOutputView<DepthStencilView>(*this, pResource, pDesc, ppDepthStencilView,
+                                              validateDepthStencilView);
 }
 
 HRESULT STDMETHODCALLTYPE Device::CreateShaderResourceView(ID3D10Resource* pResource,
@@ -246,12 +251,9 @@ HRESULT STDMETHODCALLTYPE Device::CreateShaderResourceView(ID3D10Resource* pReso
     clearOut(ppSRView);
     UINT first = 0;
     UINT count = 0;
-    HRESULT result = validateShaderResourceView(textureDescOf(pResource), pDesc, first, count);
-    if (FAILED(result)) return result;
-    if (ppSRView == nullptr) return S_FALSE;
-    if (!makeCurrent()) return E_FAIL;
-    *ppSRView = new ShaderResourceView(this, asTexture2D(pResource), first, count);
-    return S_OK;
+    return construct(*this, ppSRView,
+                     validateShaderResourceView(textureDescOf(pResource), pDesc, first, count),
+                     [&] { return new ShaderResourceView(this, asTexture2D(pResource), first, count); });
 }
 
 HRESULT STDMETHODCALLTYPE Device::CreateInputLayout(const D3D10_INPUT_ELEMENT_DESC* pInputElementDescs,
@@ -261,14 +263,10 @@ HRESULT STDMETHODCALLTYPE Device::CreateInputLayout(const D3D10_INPUT_ELEMENT_DE
                                                     ID3D10InputLayout** ppInputLayout) {
     clearOut(ppInputLayout);
     std::vector<VertexAttribute> attributes;
-    HRESULT result = validateInputLayout(pInputElementDescs, NumElements,
-                                         pShaderBytecodeWithInputSignature, BytecodeLength,
-                                         attributes);
-    if (FAILED(result)) return result;
-    if (ppInputLayout == nullptr) return S_FALSE;
-    if (!makeCurrent()) return E_FAIL;
-    *ppInputLayout = new InputLayout(this, attributes);
-    return S_OK;
+    return construct(*this, ppInputLayout,
+                     validateInputLayout(pInputElementDescs, NumElements,
+                                         pShaderBytecodeWithInputSignature, BytecodeLength, attributes),
+                     [&] { return new InputLayout(this, attributes); });
 }
 
 }  // namespace platform::gl

@@ -27,6 +27,19 @@ void colorMask(GLuint target, UINT8 mask) {
     glColorMaski(target, (mask & 1) != 0, (mask & 2) != 0, (mask & 4) != 0, (mask & 8) != 0);
 }
 
+bool sameStencilOps(const D3D10_DEPTH_STENCILOP_DESC& a, const D3D10_DEPTH_STENCILOP_DESC& b) {
+    return a.StencilFailOp == b.StencilFailOp && a.StencilDepthFailOp == b.StencilDepthFailOp &&
+           a.StencilPassOp == b.StencilPassOp && a.StencilFunc == b.StencilFunc;
+}
+
+// Member by member: the description has padding bytes, whose values say nothing.
+bool sameDepthStencil(const D3D10_DEPTH_STENCIL_DESC& a, const D3D10_DEPTH_STENCIL_DESC& b) {
+    return a.DepthEnable == b.DepthEnable && a.DepthWriteMask == b.DepthWriteMask &&
+           a.DepthFunc == b.DepthFunc && a.StencilEnable == b.StencilEnable &&
+           a.StencilReadMask == b.StencilReadMask && a.StencilWriteMask == b.StencilWriteMask &&
+           sameStencilOps(a.FrontFace, b.FrontFace) && sameStencilOps(a.BackFace, b.BackFace);
+}
+
 bool writesDepth(const D3D10_DEPTH_STENCIL_DESC& desc) {
     return desc.DepthEnable && desc.DepthWriteMask == D3D10_DEPTH_WRITE_MASK_ALL;
 }
@@ -131,7 +144,7 @@ void applyBlendState(GlStateCache& cache, const D3D10_BLEND_DESC& desc, const FL
 void applyDepthStencilState(GlStateCache& cache, const D3D10_DEPTH_STENCIL_DESC& desc,
                             UINT stencilRef) {
     if (cache.depthStencilKnown && stencilRef == cache.stencilRef &&
-        std::memcmp(&desc, &cache.depthStencil, sizeof desc) == 0) {
+        sameDepthStencil(desc, cache.depthStencil)) {
         return;
     }
     // With the depth test off, Direct3D writes no depth either; so does GL.

@@ -66,20 +66,22 @@ HRESULT validateTextureData(const char* call, const D3D10_TEXTURE2D_DESC& desc,
     return S_OK;
 }
 
-// One mip of a 2D texture made with the view's bind flag, in the texture's format.
-HRESULT validateOutputView(const char* call, const D3D10_TEXTURE2D_DESC* texture, UINT bindFlag,
-                           const char* bindName, bool hasDesc, bool dimensionFits,
-                           DXGI_FORMAT format, UINT mipSlice, UINT& mip) {
+// One mip of a 2D texture made with the view's bind flag, in the texture's format (render-target
+// and depth-stencil views).
+template <class Desc>
+HRESULT validateOutputView(const char* call, const D3D10_TEXTURE2D_DESC* texture, const Desc* desc,
+                           UINT bindFlag, const char* bindName, int dimension, UINT& mip) {
     if (texture == nullptr || !(texture->BindFlags & bindFlag)) {
         return refuse(call, "the resource is not a 2D texture made with %s", bindName);
     }
     mip = 0;
-    if (!hasDesc) return S_OK;
-    if (!dimensionFits || (format != texture->Format && format != DXGI_FORMAT_UNKNOWN) ||
-        mipSlice >= texture->MipLevels) {
+    if (desc == nullptr) return S_OK;
+    if (static_cast<int>(desc->ViewDimension) != dimension ||
+        (desc->Format != texture->Format && desc->Format != DXGI_FORMAT_UNKNOWN) ||
+        desc->Texture2D.MipSlice >= texture->MipLevels) {
         return refuse(call, "only a TEXTURE2D view of an existing mip in the texture's format");
     }
-    mip = mipSlice;
+    mip = desc->Texture2D.MipSlice;
     return S_OK;
 }
 
@@ -252,20 +254,16 @@ HRESULT validateTexture2D(const D3D10_TEXTURE2D_DESC* desc, const D3D10_SUBRESOU
 
 HRESULT validateRenderTargetView(const D3D10_TEXTURE2D_DESC* texture,
                                  const D3D10_RENDER_TARGET_VIEW_DESC* desc, UINT& mip) {
-    return validateOutputView("ID3D10Device::CreateRenderTargetView", texture,
-                              D3D10_BIND_RENDER_TARGET, "D3D10_BIND_RENDER_TARGET", desc != nullptr,
-                              desc && desc->ViewDimension == D3D10_RTV_DIMENSION_TEXTURE2D,
-                              desc ? desc->Format : DXGI_FORMAT_UNKNOWN,
-                              desc ? desc->Texture2D.MipSlice : 0, mip);
+    return validateOutputView("ID3D10Device::CreateRenderTargetView", texture, desc,
+                              D3D10_BIND_RENDER_TARGET, "D3D10_BIND_RENDER_TARGET",
+                              D3D10_RTV_DIMENSION_TEXTURE2D, mip);
 }
 
 HRESULT validateDepthStencilView(const D3D10_TEXTURE2D_DESC* texture,
                                  const D3D10_DEPTH_STENCIL_VIEW_DESC* desc, UINT& mip) {
-    return validateOutputView("ID3D10Device::CreateDepthStencilView", texture,
-                              D3D10_BIND_DEPTH_STENCIL, "D3D10_BIND_DEPTH_STENCIL", desc != nullptr,
-                              desc && desc->ViewDimension == D3D10_DSV_DIMENSION_TEXTURE2D,
-                              desc ? desc->Format : DXGI_FORMAT_UNKNOWN,
-                              desc ? desc->Texture2D.MipSlice : 0, mip);
+    return validateOutputView("ID3D10Device::CreateDepthStencilView", texture, desc,
+                              D3D10_BIND_DEPTH_STENCIL, "D3D10_BIND_DEPTH_STENCIL",
+                              D3D10_DSV_DIMENSION_TEXTURE2D, mip);
 }
 
 HRESULT validateShaderResourceView(const D3D10_TEXTURE2D_DESC* texture,

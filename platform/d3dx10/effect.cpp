@@ -49,7 +49,7 @@ HRESULT Pass::Apply(UINT Flags) {
         gl::setUniformBuffer(device, cb.binding, cb.buffer);
     }
     for (const PassTexture& t : textures) {
-        gl::setShaderResource(device, t.unit, effect->variable(t.texture).view);
+        gl::setShaderResource(device, t.unit, effect->variable(t.texture).view.get());
         gl::setSampler(device, t.unit, t.sampler >= 0 ? effect->sampler(t.sampler) : 0);
     }
     const ParsedEffect& parsed = effect->build().parsed;
@@ -85,9 +85,7 @@ ID3D10EffectPass* Technique::GetPassByName(LPCSTR Name) {
 // ---- teardown --------------------------------------------------------------------------------------
 
 Effect::~Effect() {
-    for (auto& v : variables_) {
-        if (v->view) v->view->Release();
-    }
+    for (auto& v : variables_) v->view.reset();
     // No GL context any more: the GL objects went with it.
     if (!gl::makeContextCurrent(device_.get())) return;
     forgetBindings();

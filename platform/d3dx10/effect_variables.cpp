@@ -1,5 +1,6 @@
 #include "platform/d3dx10/effect_variables.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -129,97 +130,66 @@ HRESULT VariableFacade<Iface>::GetRawValue(void* pData, UINT Offset, UINT ByteCo
     return S_OK;
 }
 
-HRESULT ScalarImpl::SetFloat(float Value) {
-    if (!v_) return E_FAIL;
-    v_->writeComponent(0, 0, Value);
+namespace {
+
+// The typed calls: (r, c) of the variable is data[r * rowStride + c * columnStride] for the
+// first `rows` rows (a vector has one). A read of a matrix clears the rest of the 4 x 4 first.
+template <class T>
+HRESULT writeArray(Variable* v, const T* data, int rows, int rowStride, int columnStride) {
+    if (!v || !data) return E_FAIL;
+    v->writeAll(data, rows, rowStride, columnStride);
     return S_OK;
 }
-HRESULT ScalarImpl::GetFloat(float* pValue) {
-    if (!v_ || !pValue) return E_FAIL;
-    *pValue = static_cast<float>(v_->readComponent(0, 0));
+
+template <class T>
+HRESULT readArray(const Variable* v, T* data, int rows, int rowStride, int columnStride, bool matrix) {
+    if (!v || !data) return E_FAIL;
+    if (matrix) std::fill(data, data + 16, T{});
+    v->readAll(data, rows, rowStride, columnStride);
     return S_OK;
 }
-HRESULT ScalarImpl::SetInt(int Value) {
-    if (!v_) return E_FAIL;
-    v_->writeComponent(0, 0, Value);
-    return S_OK;
-}
-HRESULT ScalarImpl::GetInt(int* pValue) {
-    if (!v_ || !pValue) return E_FAIL;
-    *pValue = static_cast<int>(v_->readComponent(0, 0));
-    return S_OK;
-}
+
+int rowsOf(const Variable* v) { return v ? v->decl.rows : 0; }
+
+}  // namespace
+
+HRESULT ScalarImpl::SetFloat(float Value) { return writeArray(v_, &Value, 1, 0, 0); }
+HRESULT ScalarImpl::GetFloat(float* pValue) { return readArray(v_, pValue, 1, 0, 0, false); }
+HRESULT ScalarImpl::SetInt(int Value) { return writeArray(v_, &Value, 1, 0, 0); }
+HRESULT ScalarImpl::GetInt(int* pValue) { return readArray(v_, pValue, 1, 0, 0, false); }
 HRESULT ScalarImpl::SetBool(BOOL Value) {
-    if (!v_) return E_FAIL;
-    v_->writeComponent(0, 0, Value != 0 ? 1 : 0);
-    return S_OK;
+    int flag = Value != 0 ? 1 : 0;
+    return writeArray(v_, &flag, 1, 0, 0);
 }
 HRESULT ScalarImpl::GetBool(BOOL* pValue) {
-    if (!v_ || !pValue) return E_FAIL;
-    *pValue = v_->readComponent(0, 0) != 0 ? TRUE : FALSE;
-    return S_OK;
+    double value = 0;
+    HRESULT result = readArray(v_, pValue ? &value : nullptr, 1, 0, 0, false);
+    if (SUCCEEDED(result)) *pValue = value != 0 ? TRUE : FALSE;
+    return result;
 }
 
-HRESULT VectorImpl::SetFloatVector(float* pData) {
-    if (!v_ || !pData) return E_FAIL;
-    for (int c = 0; c < v_->decl.columns; ++c) v_->writeComponent(0, c, pData[c]);
-    return S_OK;
-}
-HRESULT VectorImpl::GetFloatVector(float* pData) {
-    if (!v_ || !pData) return E_FAIL;
-    for (int c = 0; c < v_->decl.columns; ++c) pData[c] = static_cast<float>(v_->readComponent(0, c));
-    return S_OK;
-}
-HRESULT VectorImpl::SetIntVector(int* pData) {
-    if (!v_ || !pData) return E_FAIL;
-    for (int c = 0; c < v_->decl.columns; ++c) v_->writeComponent(0, c, pData[c]);
-    return S_OK;
-}
-HRESULT VectorImpl::GetIntVector(int* pData) {
-    if (!v_ || !pData) return E_FAIL;
-    for (int c = 0; c < v_->decl.columns; ++c) pData[c] = static_cast<int>(v_->readComponent(0, c));
-    return S_OK;
-}
+HRESULT VectorImpl::SetFloatVector(float* pData) { return writeArray(v_, pData, 1, 0, 1); }
+HRESULT VectorImpl::GetFloatVector(float* pData) { return readArray(v_, pData, 1, 0, 1, false); }
+HRESULT VectorImpl::SetIntVector(int* pData) { return writeArray(v_, pData, 1, 0, 1); }
+HRESULT VectorImpl::GetIntVector(int* pData) { return readArray(v_, pData, 1, 0, 1, false); }
 
 // pData is a 4 x 4 row-major float matrix (D3DXMATRIX); the variable takes its top-left R x C.
-HRESULT MatrixImpl::SetMatrix(float* pData) {
-    if (!v_ || !pData) return E_FAIL;
-    for (int r = 0; r < v_->decl.rows; ++r)
-        for (int c = 0; c < v_->decl.columns; ++c) v_->writeComponent(r, c, pData[r * 4 + c]);
-    return S_OK;
-}
-HRESULT MatrixImpl::GetMatrix(float* pData) {
-    if (!v_ || !pData) return E_FAIL;
-    for (int i = 0; i < 16; ++i) pData[i] = 0;
-    for (int r = 0; r < v_->decl.rows; ++r)
-        for (int c = 0; c < v_->decl.columns; ++c) pData[r * 4 + c] = static_cast<float>(v_->readComponent(r, c));
-    return S_OK;
-}
-HRESULT MatrixImpl::SetMatrixTranspose(float* pData) {
-    if (!v_ || !pData) return E_FAIL;
-    for (int r = 0; r < v_->decl.rows; ++r)
-        for (int c = 0; c < v_->decl.columns; ++c) v_->writeComponent(r, c, pData[c * 4 + r]);
-    return S_OK;
-}
+HRESULT MatrixImpl::SetMatrix(float* pData) { return writeArray(v_, pData, rowsOf(v_), 4, 1); }
+HRESULT MatrixImpl::GetMatrix(float* pData) { return readArray(v_, pData, rowsOf(v_), 4, 1, true); }
+HRESULT MatrixImpl::SetMatrixTranspose(float* pData) { return writeArray(v_, pData, rowsOf(v_), 1, 4); }
 HRESULT MatrixImpl::GetMatrixTranspose(float* pData) {
-    if (!v_ || !pData) return E_FAIL;
-    for (int i = 0; i < 16; ++i) pData[i] = 0;
-    for (int r = 0; r < v_->decl.rows; ++r)
-        for (int c = 0; c < v_->decl.columns; ++c) pData[c * 4 + r] = static_cast<float>(v_->readComponent(r, c));
-    return S_OK;
+    return readArray(v_, pData, rowsOf(v_), 1, 4, true);
 }
 
 HRESULT ShaderResourceImpl::SetResource(ID3D10ShaderResourceView* pResource) {
     if (!v_) return E_FAIL;
-    if (pResource) pResource->AddRef();
-    if (v_->view) v_->view->Release();
-    v_->view = pResource;
+    v_->view.assign(pResource);
     return S_OK;
 }
 HRESULT ShaderResourceImpl::GetResource(ID3D10ShaderResourceView** ppResource) {
     if (!v_ || !ppResource) return E_FAIL;
     if (v_->view) v_->view->AddRef();
-    *ppResource = v_->view;
+    *ppResource = v_->view.get();
     return S_OK;
 }
 

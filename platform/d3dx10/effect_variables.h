@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/common/com_ref.h"
 #include "platform/d3dx10/fx_parser.h"
 
 namespace platform::fx {
@@ -103,7 +104,7 @@ struct Variable {
     UINT matrixStride = 16;
     bool columnWise = true;  // matrix stored column by column (see UniformMember)
     // Textures.
-    ID3D10ShaderResourceView* view = nullptr;
+    ComRef<ID3D10ShaderResourceView> view;
 
     std::unique_ptr<ObjectImpl> object;
     std::unique_ptr<ScalarImpl> scalar;
@@ -136,6 +137,19 @@ struct Variable {
     ConstantBuffer& buffer() const { return (*cbuffers)[static_cast<size_t>(cbuffer)]; }
     void writeComponent(int row, int column, double value);
     double readComponent(int row, int column) const;
+    // Components (r, c) for r < rows and c < the variable's columns, from or to
+    // data[r * rowStride + c * columnStride].
+    template <class T>
+    void writeAll(const T* data, int rows, int rowStride, int columnStride) {
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < decl.columns; ++c) writeComponent(r, c, data[r * rowStride + c * columnStride]);
+    }
+    template <class T>
+    void readAll(T* data, int rows, int rowStride, int columnStride) const {
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < decl.columns; ++c)
+                data[r * rowStride + c * columnStride] = static_cast<T>(readComponent(r, c));
+    }
 };
 
 // The invalid objects: what a name that does not exist, or As... of the wrong kind, returns.
