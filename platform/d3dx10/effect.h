@@ -94,7 +94,7 @@ public:
         return S_OK;
     }
     ID3D10EffectVariable* STDMETHODCALLTYPE GetVariableByIndex(UINT Index) override {
-        if (Index >= variables_.size()) return &invalidObject();
+        if (Index >= variables_.size()) return &invalid<ObjectImpl>();
         return variables_[Index]->facade();
     }
     ID3D10EffectVariable* STDMETHODCALLTYPE GetVariableByName(LPCSTR Name) override {
@@ -103,7 +103,7 @@ public:
                 if (v->name == Name) return v->facade();
             }
         }
-        return &invalidObject();
+        return &invalid<ObjectImpl>();
     }
     ID3D10EffectTechnique* STDMETHODCALLTYPE GetTechniqueByIndex(UINT Index) override {
         if (Index >= techniques_.size()) return &invalidTechnique();

@@ -6,27 +6,6 @@
 
 namespace platform::fx {
 
-ObjectImpl& invalidObject() {
-    static ObjectImpl v(nullptr);
-    return v;
-}
-ScalarImpl& invalidScalar() {
-    static ScalarImpl v(nullptr);
-    return v;
-}
-VectorImpl& invalidVector() {
-    static VectorImpl v(nullptr);
-    return v;
-}
-MatrixImpl& invalidMatrix() {
-    static MatrixImpl v(nullptr);
-    return v;
-}
-ShaderResourceImpl& invalidShaderResource() {
-    static ShaderResourceImpl v(nullptr);
-    return v;
-}
-
 // ---- variable storage ------------------------------------------------------------------------------
 
 void Variable::writeComponent(int row, int column, double value) {
@@ -96,21 +75,27 @@ HRESULT VariableFacade<Iface>::GetDesc(D3D10_EFFECT_VARIABLE_DESC* pDesc) {
     pDesc->BufferOffset = v_->kind == VariableKind::Texture || v_->kind == VariableKind::Object ? 0 : v_->offset;
     return S_OK;
 }
+// The variable's facade of the asked kind, or that kind's invalid object.
+template <class Impl>
+Impl* facadeOf(Variable* v, VariableKind kind, std::unique_ptr<Impl> Variable::*facade) {
+    return v && v->kind == kind ? (v->*facade).get() : &invalid<Impl>();
+}
+
 template <class Iface>
 ID3D10EffectScalarVariable* VariableFacade<Iface>::AsScalar() {
-    return v_ && v_->kind == VariableKind::Scalar ? v_->scalar.get() : &invalidScalar();
+    return facadeOf(v_, VariableKind::Scalar, &Variable::scalar);
 }
 template <class Iface>
 ID3D10EffectVectorVariable* VariableFacade<Iface>::AsVector() {
-    return v_ && v_->kind == VariableKind::Vector ? v_->vector.get() : &invalidVector();
+    return facadeOf(v_, VariableKind::Vector, &Variable::vector);
 }
 template <class Iface>
 ID3D10EffectMatrixVariable* VariableFacade<Iface>::AsMatrix() {
-    return v_ && v_->kind == VariableKind::Matrix ? v_->matrix.get() : &invalidMatrix();
+    return facadeOf(v_, VariableKind::Matrix, &Variable::matrix);
 }
 template <class Iface>
 ID3D10EffectShaderResourceVariable* VariableFacade<Iface>::AsShaderResource() {
-    return v_ && v_->kind == VariableKind::Texture ? v_->shaderResource.get() : &invalidShaderResource();
+    return facadeOf(v_, VariableKind::Texture, &Variable::shaderResource);
 }
 template <class Iface>
 HRESULT VariableFacade<Iface>::SetRawValue(void* pData, UINT Offset, UINT ByteCount) {

@@ -152,11 +152,12 @@ struct Variable {
     }
 };
 
-// The invalid objects: what a name that does not exist, or As... of the wrong kind, returns.
-ObjectImpl& invalidObject();
-ScalarImpl& invalidScalar();
-VectorImpl& invalidVector();
-MatrixImpl& invalidMatrix();
-ShaderResourceImpl& invalidShaderResource();
+// The invalid object of a facade type: what a name that does not exist, or As... of the wrong
+// kind, returns.
+template <class Impl>
+Impl& invalid() {
+    static Impl object(nullptr);
+    return object;
+}
 
 }  // namespace platform::fx
