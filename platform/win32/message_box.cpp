@@ -50,8 +50,9 @@ int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
     // SDL shows a simple message box with or without its video subsystem; it returns once the
     // box has been dismissed.
     if (SDL_ShowSimpleMessageBox(flags, caption.c_str(), text.c_str(), owner) != 0) {
-        std::fprintf(stderr, "MessageBoxA: cannot show a message box (%s); caption and text follow\n%s: %s\n",
-                     SDL_GetError(), caption.c_str(), text.c_str());
+        platform::reportError("MessageBoxA", "cannot show a message box (%s); caption and text follow",
+                              SDL_GetError());
+        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());  // the box's own words
     }
     return IDOK;
 }
