@@ -8,59 +8,43 @@ namespace platform::fx {
 
 // ---- variable storage ------------------------------------------------------------------------------
 
+namespace {
+
+// One 4-byte component of a constant buffer image.
+template <class T>
+void store(unsigned char* at, T value) {
+    static_assert(sizeof value == 4);
+    std::memcpy(at, &value, 4);
+}
+
+template <class T>
+T load(const unsigned char* at) {
+    T value;
+    std::memcpy(&value, at, 4);
+    return value;
+}
+
+}  // namespace
+
 void Variable::writeComponent(int row, int column, double value) {
     ConstantBuffer& cb = buffer();
-    UINT at = componentOffset(row, column);
-    unsigned char* p = cb.image.data() + at;
+    unsigned char* at = cb.image.data() + componentOffset(row, column);
     switch (decl.type) {
-    case ScalarType::Float: {
-        float f = static_cast<float>(value);
-        std::memcpy(p, &f, 4);
-        break;
-    }
-    case ScalarType::Int: {
-        int32_t i = static_cast<int32_t>(value);
-        std::memcpy(p, &i, 4);
-        break;
-    }
-    case ScalarType::Uint: {
-        uint32_t u = value <= 0 ? 0u : static_cast<uint32_t>(value);
-        std::memcpy(p, &u, 4);
-        break;
-    }
-    case ScalarType::Bool: {
-        uint32_t b = value != 0 ? 1u : 0u;
-        std::memcpy(p, &b, 4);
-        break;
-    }
+    case ScalarType::Float: store(at, static_cast<float>(value)); break;
+    case ScalarType::Int: store(at, static_cast<int32_t>(value)); break;
+    case ScalarType::Uint: store(at, value <= 0 ? 0u : static_cast<uint32_t>(value)); break;
+    case ScalarType::Bool: store(at, value != 0 ? 1u : 0u); break;
     }
     cb.dirty = true;
 }
 
 double Variable::readComponent(int row, int column) const {
-    const ConstantBuffer& cb = buffer();
-    const unsigned char* p = cb.image.data() + componentOffset(row, column);
+    const unsigned char* at = buffer().image.data() + componentOffset(row, column);
     switch (decl.type) {
-    case ScalarType::Float: {
-        float f;
-        std::memcpy(&f, p, 4);
-        return f;
-    }
-    case ScalarType::Int: {
-        int32_t i;
-        std::memcpy(&i, p, 4);
-        return i;
-    }
-    case ScalarType::Uint: {
-        uint32_t u;
-        std::memcpy(&u, p, 4);
-        return u;
-    }
-    case ScalarType::Bool: {
-        uint32_t b;
-        std::memcpy(&b, p, 4);
-        return b != 0 ? 1.0 : 0.0;
-    }
+    case ScalarType::Float: return load<float>(at);
+    case ScalarType::Int: return load<int32_t>(at);
+    case ScalarType::Uint: return load<uint32_t>(at);
+    case ScalarType::Bool: return load<uint32_t>(at) != 0 ? 1.0 : 0.0;
     }
     return 0;
 }
