@@ -1,6 +1,7 @@
 #include "render/render_resources.h"
 
 #include <limits>
+#include <string>
 
 #include "render/effect_names.h"
 #include "render/swap_chain_desc.h"
@@ -188,7 +189,10 @@ bool RenderResources::createEffect()
                                            D3D10_SHADER_ENABLE_STRICTNESS, 0, device.get(),
                                            nullptr, nullptr, &effect, &errors, nullptr))) {
         if (errors) {
-            OutputDebugStringA(static_cast<const char*>(errors->GetBufferPointer()));
+            // The blob holds GetBufferSize() bytes of text, not always followed by a zero.
+            const std::string text(static_cast<const char*>(errors->GetBufferPointer()),
+                                   errors->GetBufferSize());
+            OutputDebugStringA(text.c_str());
         }
         return false;
     }
