@@ -39,6 +39,18 @@ if [ "${1:-}" = "--inside" ]; then
     shift 3
     [ $$ -eq 1 ] || die "internal error: not the first process of a new PID namespace"
 
+    # Whether a process other than this one is alive in the namespace (zombies hold nothing).
+    others_alive() {
+        local stat line
+        for stat in "$root"/proc/[0-9]*/stat; do
+            [ "$stat" != "$root/proc/1/stat" ] || continue
+            read -r line <"$stat" 2>/dev/null || continue
+            line="${line##*) }"
+            [ "${line%% *}" = "Z" ] || return 0
+        done
+        return 1
+    }
+
     leave() {
         local status=$1
         trap '' INT TERM HUP
@@ -48,7 +60,7 @@ if [ "${1:-}" = "--inside" ]; then
         kill -s TERM -- -1 2>/dev/null || true
         local i
         for i in $(seq 50); do
-            kill -s 0 -- -1 2>/dev/null || break
+            others_alive || break
             sleep 0.1
         done
         kill -s KILL -- -1 2>/dev/null || true
