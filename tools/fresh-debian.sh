@@ -241,7 +241,10 @@ finish() {
         fi
         wait "$ns_pid" 2>/dev/null || true
     fi
-    remove_tree "$root" || status=1
+    if [ -n "$root" ]; then
+        local removing=$SECONDS
+        if remove_tree "$root"; then say "fresh root removed ($((SECONDS - removing)) s)"; else status=1; fi
+    fi
     remove_tree "$building" || status=1
     [ -z "$signalled" ] || status=$((128 + signalled))
     exit "$status"
