@@ -212,35 +212,47 @@ ns_pid=""        # the unshare process that runs the command
 signalled=""     # the signal's number when one asked us to stop
 root=""          # the fresh copy
 building=""      # the debootstrap directory while the tarball is made
+build_pid=""     # debootstrap while it runs
 
-# Process 1 of the command's PID namespace, as this machine sees it.
+# Process 1 of the PID namespace that the unshare process $1 made, as this machine sees it.
 namespace_init() {
     cat "/proc/$1/task/$1/children" 2>/dev/null | awk '{ print $1 }'
+}
+
+# Whether our child process $1 has ended (it may wait, a zombie, to be collected).
+ended() {
+    ! kill -0 "$1" 2>/dev/null || [ "$(awk '{ print $3 }' "/proc/$1/stat" 2>/dev/null)" = "Z" ]
+}
+
+# Ends the PID namespace that the unshare process $1 made, with signal $2 to its first process
+# and, if it still runs 30 s later, with KILL (unshare's child dies with unshare). The kernel
+# ends every other process of a namespace before its first one, so once unshare has ended
+# nothing of the namespace runs any more.
+end_namespace() {
+    local ns="$1" init i
+    init="$(namespace_init "$ns")"
+    [ -z "$init" ] || kill -s "$2" "$init" 2>/dev/null || true
+    for i in $(seq 300); do
+        ended "$ns" && break
+        sleep 0.1
+    done
+    if ! ended "$ns"; then
+        say "the command did not stop within 30 s; killing it"
+        init="$(namespace_init "$ns")"
+        [ -z "$init" ] || kill -KILL "$init" 2>/dev/null || true
+        kill -KILL "$ns" 2>/dev/null || true
+    fi
+    wait "$ns" 2>/dev/null || true
 }
 
 finish() {
     local status=$?
     trap '' INT TERM HUP
     trap - EXIT
-    if [ -n "$ns_pid" ] && kill -0 "$ns_pid" 2>/dev/null; then
-        # Ask the namespace to stop; it ends every process in it. Killing its first process
-        # (and unshare, whose child dies with it) ends the namespace for good.
-        local init i
-        init="$(namespace_init "$ns_pid")"
-        [ -z "$init" ] || kill -TERM "$init" 2>/dev/null || true
-        for i in $(seq 300); do
-            [ "$(awk '{ print $3 }' "/proc/$ns_pid/stat" 2>/dev/null)" = "Z" ] && break
-            kill -0 "$ns_pid" 2>/dev/null || break
-            sleep 0.1
-        done
-        if kill -0 "$ns_pid" 2>/dev/null && [ "$(awk '{ print $3 }' "/proc/$ns_pid/stat" 2>/dev/null)" != "Z" ]; then
-            say "the command did not stop within 30 s; killing it"
-            init="$(namespace_init "$ns_pid")"
-            [ -z "$init" ] || kill -KILL "$init" 2>/dev/null || true
-            kill -KILL "$ns_pid" 2>/dev/null || true
-        fi
-        wait "$ns_pid" 2>/dev/null || true
-    fi
+    # The command's namespace ends every process in it on TERM; debootstrap is simply killed
+    # (its half-made root is deleted anyway).
+    [ -z "$ns_pid" ] || end_namespace "$ns_pid" TERM
+    [ -z "$build_pid" ] || end_namespace "$build_pid" KILL
     if [ -n "$root" ]; then
         local removing=$SECONDS
         if remove_tree "$root"; then say "fresh root removed ($((SECONDS - removing)) s)"; else status=1; fi
@@ -274,10 +286,16 @@ if [ "$rebuild" -eq 1 ] || [ ! -s "$tarball" ]; then
     building="$(mktemp -d "$work/mrtviewer-debootstrap.XXXXXX")"
     include=()
     case "$mirror" in https:*) include=(--include=ca-certificates) ;; esac
-    # debootstrap mounts /proc and /sys in the root while it works; in a private mount
-    # namespace they go away with it, whatever happens.
-    unshare --mount --propagation private \
-        debootstrap --variant=minbase "${include[@]}" bookworm "$building" "$mirror" >"$cache/debootstrap.log" 2>&1 ||
+    # debootstrap mounts /proc and /sys in the root while it works: in namespaces of its own
+    # they go away with it, whatever happens, and so does every process it started. In the
+    # background, so that a signal stops it at once.
+    unshare --mount --pid --fork --propagation private --kill-child \
+        debootstrap --variant=minbase "${include[@]}" bookworm "$building" "$mirror" >"$cache/debootstrap.log" 2>&1 &
+    build_pid=$!
+    status=0
+    wait "$build_pid" || status=$?
+    build_pid=""
+    [ "$status" -eq 0 ] ||
         { tail -n 30 "$cache/debootstrap.log" >&2; die "debootstrap failed (its log: $cache/debootstrap.log)"; }
     tar -C "$building" --numeric-owner -czf "$tarball.part" .
     mv "$tarball.part" "$tarball"
