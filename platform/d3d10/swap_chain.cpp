@@ -8,7 +8,7 @@
 // Sync interval 1 waits for the vertical blank where the display has one. Where it has none (a
 // virtual X server, the offscreen driver: the swap-interval call fails or the display reports
 // no refresh rate, or presents turn out to come back far faster than the refresh), Present
-// keeps a deadline clock at the swap chain's refresh rate instead, so that animation counted
+// is paced at the swap chain's refresh rate instead (PresentPacer), so that animation counted
 // in frames runs at the same speed everywhere.
 #include <SDL.h>
 
@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "platform/d3d10/device.h"
+#include "platform/d3d10/present_pacer.h"
 #include "platform/d3d10/resources.h"
 #include "platform/win32/window_handles.h"
 
@@ -128,10 +129,7 @@ private:
 
     void pace(UINT syncInterval) {
         Clock::time_point now = Clock::now();
-        if (syncInterval == 0) {
-            haveDeadline_ = false;
-            return;
-        }
+        if (syncInterval == 0) return;
         if (vblank_) {
             // Trust the vertical blank, but check the first presents: if they come back far
             // faster than the display refreshes, the driver does not wait and we pace instead.
@@ -147,19 +145,7 @@ private:
             }
             if (vblank_) return;
         }
-        auto period = std::chrono::duration_cast<Clock::duration>(refreshPeriod_ * syncInterval);
-        if (haveDeadline_ && now < deadline_) {
-            std::this_thread::sleep_until(deadline_);
-            deadline_ += period;
-        } else if (haveDeadline_ && now - deadline_ < period) {
-            // A little late: keep to the grid.
-            deadline_ += period;
-        } else {
-            // First present, or more than a frame late: start the clock afresh rather than
-            // hurrying to catch up.
-            deadline_ = now + period;
-            haveDeadline_ = true;
-        }
+        pacer_.wait(std::chrono::duration_cast<Clock::duration>(refreshPeriod_), syncInterval);
     }
 
     Device* device_;
@@ -172,8 +158,7 @@ private:
     std::chrono::duration<double> displayPeriod_{1.0 / 60.0};
     int checkedPresents_ = 0;
     Clock::time_point firstCheckedPresent_{};
-    bool haveDeadline_ = false;
-    Clock::time_point deadline_{};
+    PresentPacer pacer_;
     bool warnedNoWindow_ = false;
 };
 
