@@ -44,7 +44,7 @@ if [ "${1:-}" = "--inside" ]; then
         local stat line
         for stat in "$root"/proc/[0-9]*/stat; do
             [ "$stat" != "$root/proc/1/stat" ] || continue
-            read -r line <"$stat" 2>/dev/null || continue
+            read -r line 2>/dev/null <"$stat" || continue
             line="${line##*) }"
             [ "${line%% *}" = "Z" ] || return 0
         done
