@@ -12,43 +12,18 @@
 #include <string>
 #include <vector>
 
+#include "platform/common/com_ref.h"
 #include "platform/d3d10/effect_binding.h"
 #include "tests/support/program_window.h"
+#include "tests/support/read_back.h"
 
 namespace d3d10test {
 
-// Releases its interface when it goes; `&holder` releases first, as the program's ComHolder.
+// The layer's COM reference: `&ref` releases first, as the program's ComHolder.
 template <class T>
-class Ref {
-public:
-    Ref() = default;
-    Ref(const Ref&) = delete;
-    Ref& operator=(const Ref&) = delete;
-    ~Ref() { reset(); }
-    T* get() const { return p_; }
-    T* operator->() const { return p_; }
-    T** operator&() {
-        reset();
-        return &p_;
-    }
-    // Gives up the reference without releasing it.
-    T* detach() {
-        T* p = p_;
-        p_ = nullptr;
-        return p;
-    }
-    void reset() {
-        if (p_) p_->Release();
-        p_ = nullptr;
-    }
+using Ref = platform::ComRef<T>;
 
-private:
-    T* p_ = nullptr;
-};
-
-struct Rgba {
-    float r, g, b, a;
-};
+using testsupport::Rgba;
 
 // One input of a test vertex shader: what the effect framework would put in a pass signature.
 struct SignatureInput {
@@ -103,9 +78,11 @@ protected:
     };
     void makeTarget(Target& target, DXGI_FORMAT format = DXGI_FORMAT_R16G16B16A16_FLOAT,
                     UINT width = kSize, UINT height = kSize);
-    void makeDepth(Ref<ID3D10Texture2D>& texture, Ref<ID3D10DepthStencilView>& view);
+    void makeDepth(Ref<ID3D10Texture2D>& texture, Ref<ID3D10DepthStencilView>& view,
+                   UINT width = kSize, UINT height = kSize);
     void makeVertexBuffer(Ref<ID3D10Buffer>& buffer, const void* data, UINT bytes);
-    // Every pixel of a colour texture (row 0 first), through a staging copy.
+    // Every pixel of a colour texture (row 0 first), or of a depth texture (in r), through a
+    // staging copy.
     std::vector<Rgba> readBack(ID3D10Texture2D* texture);
     std::vector<float> readDepth(ID3D10Texture2D* texture);
     Rgba pixel(const std::vector<Rgba>& pixels, UINT x, UINT y, UINT width = kSize) {

@@ -23,7 +23,7 @@ class DeviceCreationTest : public ::testing::TestWithParam<CreationCase> {};
 
 TEST_P(DeviceCreationTest, UnsupportedRequestFailsWithAMessage) {
     const CreationCase& c = GetParam();
-    HWND window = c.realWindow ? createTestWindow(200, 200) : nullptr;
+    HWND window = c.realWindow ? createTestWindow("d3d10 test", nullptr, 200, 200) : nullptr;
     DXGI_SWAP_CHAIN_DESC desc = programSwapChainDesc(window);
     IDXGISwapChain* swapChain = reinterpret_cast<IDXGISwapChain*>(1);
     ID3D10Device* device = reinterpret_cast<ID3D10Device*>(1);
@@ -103,7 +103,7 @@ struct ProgramObjects {
 };
 
 TEST(DeviceLifetimeTest, ReleasingInReverseOrderWithoutClearStateLeavesNothing) {
-    HWND window = createTestWindow(800, 800);
+    HWND window = createTestWindow("d3d10 test");
     {
         ProgramObjects objects;
         objects.create(window);
@@ -126,7 +126,7 @@ TEST(DeviceLifetimeTest, ReleasingInReverseOrderWithoutClearStateLeavesNothing) 
 }
 
 TEST(DeviceLifetimeTest, ReleasingTheDeviceFirstKeepsItsChildrenWorking) {
-    HWND window = createTestWindow(800, 800);
+    HWND window = createTestWindow("d3d10 test");
     {
         ProgramObjects objects;
         objects.create(window);
@@ -146,7 +146,7 @@ TEST(DeviceLifetimeTest, ReleasingTheDeviceFirstKeepsItsChildrenWorking) {
 
 // The program releases its objects after the window has been destroyed.
 TEST(DeviceLifetimeTest, ReleasingAfterTheWindowIsDestroyedWorks) {
-    HWND window = createTestWindow(800, 800);
+    HWND window = createTestWindow("d3d10 test");
     testing::internal::CaptureStderr();
     {
         ProgramObjects objects;
@@ -161,7 +161,7 @@ TEST(DeviceLifetimeTest, ReleasingAfterTheWindowIsDestroyedWorks) {
 }
 
 TEST(DeviceLifetimeTest, ViewsHoldTheirResourceAndGetBufferAddsAReference) {
-    HWND window = createTestWindow(800, 800);
+    HWND window = createTestWindow("d3d10 test");
     {
         ProgramObjects objects;
         objects.create(window);
@@ -203,8 +203,9 @@ class ResourceRejectTest : public DeviceTest, public ::testing::WithParamInterfa
 
 TEST_P(ResourceRejectTest, InvalidDescriptionFailsWithAMessage) {
     const RejectCase& c = GetParam();
-    const unsigned char bytes[16] = {};
-    D3D10_SUBRESOURCE_DATA data{bytes, 16, 0};
+    // The 2 x 2 RGBA8 texture of the cases: two rows of 8 bytes.
+    const unsigned char bytes[2 * 2 * 4] = {};
+    D3D10_SUBRESOURCE_DATA data{bytes, 2 * 4, 0};
     testing::internal::CaptureStderr();
     HRESULT result = S_OK;
     if (c.kind == 0) {
