@@ -36,6 +36,13 @@ if [ "${1:-}" = "--windows" ]; then
     xvfb xauth xdotool x11-utils libx11-dev python3  # end-to-end tests, weld comparison
   )
 fi
+# --bench: the start-up benchmark's peer viewer and its X server (tests/bench/run_startup_bench.sh).
+if [ "${1:-}" = "--bench" ]; then
+  packages+=(
+    fstl                   # Debian's STL viewer, the start-up's reference
+    xvfb xauth libx11-dev  # the benchmark's own X server; startup_probe reads the window
+  )
+fi
 
 missing=()
 for p in "${packages[@]}"; do

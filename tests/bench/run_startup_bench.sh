@@ -11,6 +11,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="$(realpath "${1:-$root/build}")"
+"$root/tools/install-deps.sh" --bench   # fstl and the X server, when missing
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j8 --target startup_bench startup_probe mrtviewer rundir >/dev/null
 
@@ -46,7 +47,6 @@ run "$work/empty.stl"
 run "$work/sphere1m.stl"
 
 # The viewer against fstl: process start to the first frame shown.
-command -v fstl >/dev/null || { echo "fstl is not installed (apt-get install fstl)"; exit 0; }
 "$build/tests/bench/startup_bench" --write-scan "$work/scan.stl"
 reps="${REPS:-7}"
 probe() {  # seconds, label, model, program...
