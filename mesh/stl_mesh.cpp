@@ -1,8 +1,9 @@
 #include "mesh/stl_mesh.h"
 
+#include "mesh/regular_file.h"
+
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <memory>
 #include <new>
@@ -38,18 +39,17 @@ void faceNormal(const float* p1, const float* p2, const float* p3, float* n) {
 } // namespace
 
 bool StlMesh::load(const char* path) {
-    // Binary mode: the bytes as they are.
-    std::ifstream file(path, std::ios::in | std::ios::binary);
-    if (!file)
+    // A regular file only: a directory, FIFO, socket or device is a file that cannot be read,
+    // refused before its length is taken. Opening never waits.
+    RegularFile file;
+    if (!file.open(path))
         return false;
 
-    // The file length, from the end position.
-    file.seekg(0, std::ios::end);
-    const std::streamoff length = file.tellg();
-    file.seekg(0, std::ios::beg);
-    if (length <= 0 || !file) // empty, or not a seekable file (a directory, a pipe)
+    // The file length, as the file system gives it.
+    const uint64_t length = file.size();
+    if (length == 0)
         return false;
-    if (static_cast<uint64_t>(length) > std::numeric_limits<size_t>::max())
+    if (length > std::numeric_limits<size_t>::max())
         return false;
 
     // One buffer, filled by one read; a short read (the file shrank meanwhile) is a failure.
@@ -57,8 +57,7 @@ bool StlMesh::load(const char* path) {
     std::unique_ptr<char[]> buffer(new (std::nothrow) char[size]);
     if (!buffer)
         return false;
-    file.read(buffer.get(), static_cast<std::streamsize>(size));
-    if (static_cast<uint64_t>(file.gcount()) != size)
+    if (!file.read(buffer.get(), size))
         return false;
     file.close();
 

@@ -23,7 +23,8 @@ public:
     std::vector<uint32_t> indices;
 
     // Reads a binary STL file and appends its triangles (the mesh is expected to be empty).
-    // Returns false, with the lists unchanged, when the file cannot be opened or read, is
+    // Returns false, with the lists unchanged, when the file cannot be opened or read, is not
+    // a regular file (a directory, FIFO, socket or device: refused without waiting), is
     // empty, is shorter than its 84-byte header or than the records its count announces
     // (a truncated file, a text-form STL), or when the lists cannot be allocated.
     // Bytes after the last record are ignored; stored facet normals are never used.

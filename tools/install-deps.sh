@@ -9,6 +9,8 @@ packages=(
   libepoxy-dev           # OpenGL 4.5 core entry points
   libgl1-mesa-dri libegl1 libgl1 # Mesa's llvmpipe renderer
   glslang-dev            # HLSL -> SPIR-V
+  glslang-tools          # glslangValidator, which glslang-dev's CMake config refers to
+  xfonts-base            # a font for SDL's X11 message box (Xvfb and xvfb only recommend it)
   libspirv-cross-c-shared-dev spirv-headers # SPIR-V -> GLSL 450, reflection
 )
 if [ "${1:-}" = "--test" ]; then

@@ -1,6 +1,15 @@
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <future>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -26,10 +35,84 @@ TEST(StlReader, MissingFileFails) {
 }
 
 TEST(StlReader, DirectoryFails) {
+    // Refused as a directory, not because the length that a seek to its end reports
+    // (2^63 - 1 on ext4) cannot be allocated.
     StlMesh mesh;
+    AllocationTracker tracker;
     EXPECT_FALSE(mesh.load(::testing::TempDir().c_str()));
+    EXPECT_LT(tracker.largest(), size_t(1) << 20);
     expectEmpty(mesh);
 }
+
+// Paths that name something other than a regular file: refused at once, whether or not
+// anyone writes to them, with no allocation for their contents.
+struct SpecialFileCase {
+    const char* name;
+    std::function<std::string()> make; // the path; empty when it cannot be made here
+};
+
+std::string tempPath(const char* name) {
+    const std::string path = ::testing::TempDir() + "mesh_special_" +
+                             std::to_string(static_cast<long>(getpid())) + "_" + name;
+    std::remove(path.c_str());
+    return path;
+}
+
+class StlReaderSpecialFiles : public ::testing::TestWithParam<SpecialFileCase> {};
+
+TEST_P(StlReaderSpecialFiles, FailAtOnceWithoutAllocating) {
+    const std::string path = GetParam().make();
+    if (path.empty())
+        GTEST_SKIP() << "cannot make one here";
+    StlMesh mesh;
+    AllocationTracker tracker;
+    // On a thread, so that a reader that waits in open fails the test instead of hanging it.
+    std::future<bool> loaded =
+        std::async(std::launch::async, [&mesh, &path] { return mesh.load(path.c_str()); });
+    if (loaded.wait_for(std::chrono::seconds(5)) == std::future_status::timeout) {
+        ADD_FAILURE() << "load is still waiting after 5 s";
+        // A writer end lets a reader that waits for one go on.
+        const int writer = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            close(writer);
+    }
+    EXPECT_FALSE(loaded.get());
+    EXPECT_LT(tracker.largest(), size_t(1) << 20);
+    expectEmpty(mesh);
+    if (path.rfind("/dev/", 0) != 0)
+        std::remove(path.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NotRegular, StlReaderSpecialFiles,
+    ::testing::Values(
+        // With no writer: opening it for reading in the usual blocking way never returns.
+        SpecialFileCase{"FifoWithoutWriter",
+                        [] {
+                            const std::string path = tempPath("fifo.stl");
+                            return mkfifo(path.c_str(), 0600) == 0 ? path : std::string();
+                        }},
+        // Reads of /dev/zero never end; /dev/null reports a length of 0.
+        SpecialFileCase{"EndlessDevice", [] { return std::string("/dev/zero"); }},
+        SpecialFileCase{"EmptyDevice", [] { return std::string("/dev/null"); }},
+        // A bound socket stays in the file system after its descriptor is closed.
+        SpecialFileCase{"Socket",
+                        [] {
+                            const std::string path = tempPath("socket.stl");
+                            sockaddr_un address{};
+                            address.sun_family = AF_UNIX;
+                            if (path.size() >= sizeof address.sun_path)
+                                return std::string();
+                            std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+                            const int s = socket(AF_UNIX, SOCK_STREAM, 0);
+                            const bool bound =
+                                s >= 0 && bind(s, reinterpret_cast<sockaddr*>(&address),
+                                               sizeof address) == 0;
+                            if (s >= 0)
+                                close(s);
+                            return bound ? path : std::string();
+                        }}),
+    [](const ::testing::TestParamInfo<SpecialFileCase>& info) { return info.param.name; });
 
 // Files that cannot hold what their header announces are rejected before anything is read
 // from past their end, and the mesh stays empty.

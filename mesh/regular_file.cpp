@@ -1,0 +1,135 @@
+#include "mesh/regular_file.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#elif defined(__unix__) || defined(__APPLE__)
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#else
+#include <cstdio>
+#endif
+
+#if defined(_WIN32)
+
+bool RegularFile::open(const char* path) {
+    close();
+    // A directory cannot be opened without FILE_FLAG_BACKUP_SEMANTICS; pipes, consoles and
+    // devices open, and are refused by their type.
+    const HANDLE file = CreateFileA(path, GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    LARGE_INTEGER length;
+    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileSizeEx(file, &length) ||
+        length.QuadPart < 0) {
+        CloseHandle(file);
+        return false;
+    }
+    handle_ = reinterpret_cast<intptr_t>(file);
+    size_ = static_cast<uint64_t>(length.QuadPart);
+    return true;
+}
+
+bool RegularFile::read(void* buffer, size_t size) {
+    if (handle_ == -1)
+        return false;
+    char* next = static_cast<char*>(buffer);
+    while (size > 0) {
+        const DWORD chunk = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
+        DWORD got = 0;
+        if (!ReadFile(reinterpret_cast<HANDLE>(handle_), next, chunk, &got, nullptr) || got == 0)
+            return false;
+        next += got;
+        size -= got;
+    }
+    return true;
+}
+
+void RegularFile::close() {
+    if (handle_ != -1)
+        CloseHandle(reinterpret_cast<HANDLE>(handle_));
+    handle_ = -1;
+    size_ = 0;
+}
+
+#elif defined(__unix__) || defined(__APPLE__)
+
+bool RegularFile::open(const char* path) {
+    close();
+    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer. It changes
+    // nothing for a regular file, whose reads never wait.
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat status;
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 0) {
+        ::close(fd);
+        return false;
+    }
+    handle_ = fd;
+    size_ = static_cast<uint64_t>(status.st_size);
+    return true;
+}
+
+bool RegularFile::read(void* buffer, size_t size) {
+    if (handle_ == -1)
+        return false;
+    char* next = static_cast<char*>(buffer);
+    while (size > 0) {
+        // Linux moves at most about 2 GB per call.
+        const size_t chunk = size > 0x40000000u ? 0x40000000u : size;
+        const ssize_t got = ::read(static_cast<int>(handle_), next, chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        next += got;
+        size -= static_cast<size_t>(got);
+    }
+    return true;
+}
+
+void RegularFile::close() {
+    if (handle_ != -1)
+        ::close(static_cast<int>(handle_));
+    handle_ = -1;
+    size_ = 0;
+}
+
+#else
+
+// Plain C++ only: no way to ask what kind of file this is, so the length is where a seek to
+// the end lands.
+bool RegularFile::open(const char* path) {
+    close();
+    std::FILE* file = std::fopen(path, "rb");
+    if (!file)
+        return false;
+    long length = -1;
+    if (std::fseek(file, 0, SEEK_END) == 0)
+        length = std::ftell(file);
+    if (length < 0 || std::fseek(file, 0, SEEK_SET) != 0) {
+        std::fclose(file);
+        return false;
+    }
+    handle_ = reinterpret_cast<intptr_t>(file);
+    size_ = static_cast<uint64_t>(length);
+    return true;
+}
+
+bool RegularFile::read(void* buffer, size_t size) {
+    return handle_ != -1 &&
+           std::fread(buffer, 1, size, reinterpret_cast<std::FILE*>(handle_)) == size;
+}
+
+void RegularFile::close() {
+    if (handle_ != -1)
+        std::fclose(reinterpret_cast<std::FILE*>(handle_));
+    handle_ = -1;
+    size_ = 0;
+}
+
+#endif
