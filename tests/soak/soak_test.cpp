@@ -4,6 +4,7 @@
 // bound and the layer's live-object count must not change; release() must then leave none.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -25,9 +26,9 @@ namespace {
 
 constexpr int kFrames = 1000;
 constexpr int kWarmUpFrames = 200;
-// Growth allowed after the warm-up: allocator and driver caches settling, far below what a
-// per-frame leak of even a small object over 800 frames would add.
-constexpr long kGrowthBoundKiB = 8 * 1024;
+// Growth allowed between the lowest resident memory just after the warm-up and at the end: the
+// allocators settling. A leak of 10 KiB a frame would add more over the 700 frames between.
+constexpr long kGrowthBoundKiB = 6 * 1024;
 
 long residentKiB() {
     FILE* statm = std::fopen("/proc/self/statm", "r");
@@ -97,7 +98,12 @@ TEST(Soak, ThousandFramesKeepMemoryAndObjectsSteady) {
     ASSERT_TRUE(resources.create(window, weldedVertices, weldedIndices, bounds));
     ViewState view(bounds);
 
-    long objectsAfterWarmUp = 0, residentAfterWarmUp = 0, residentMost = 0;
+    // Resident memory is sampled every 10 frames. Transient peaks (llvmpipe's worker threads,
+    // allocator arenas) come and go; a leak raises the floor. So the lowest sample of the 100
+    // frames after the warm-up is compared with the lowest of the last 100.
+    long objectsAfterWarmUp = 0;
+    long floorAfterWarmUp = -1, floorAtEnd = -1;
+    std::string residentTrace;  // every 100 frames, for the messages
     int keysSeen = 0, framesWithDrag = 0;
     for (int i = 0; i < kFrames; ++i) {
         postScriptedInput(window, i);
@@ -112,25 +118,33 @@ TEST(Soak, ThousandFramesKeepMemoryAndObjectsSteady) {
         view.advance(inputState);
         framesWithDrag += view.yaw != yawBefore;
         renderFrame(resources, view);
-        if (i + 1 == kWarmUpFrames) {
+
+        const int frame = i + 1;
+        if (frame == kWarmUpFrames)
             objectsAfterWarmUp = PlatformLiveObjectCount();
-            residentAfterWarmUp = residentMost = residentKiB();
-        } else if (i + 1 > kWarmUpFrames) {
-            EXPECT_EQ(PlatformLiveObjectCount(), objectsAfterWarmUp) << "after frame " << i + 1;
-            if (PlatformLiveObjectCount() != objectsAfterWarmUp)
-                break;
-            residentMost = std::max(residentMost, residentKiB());
+        if (frame > kWarmUpFrames) {
+            ASSERT_EQ(PlatformLiveObjectCount(), objectsAfterWarmUp) << "after frame " << frame;
         }
+        if (frame % 10 == 0 && frame > kWarmUpFrames) {
+            const long resident = residentKiB();
+            ASSERT_GT(resident, 0) << "/proc/self/statm unreadable";
+            if (frame <= kWarmUpFrames + 100)
+                floorAfterWarmUp = floorAfterWarmUp < 0 ? resident : std::min(floorAfterWarmUp, resident);
+            if (frame > kFrames - 100)
+                floorAtEnd = floorAtEnd < 0 ? resident : std::min(floorAtEnd, resident);
+        }
+        if (frame % 100 == 0)
+            residentTrace += " " + std::to_string(residentKiB());
     }
     // The script reached the program: every key was taken, the drag turned the model.
     EXPECT_EQ(keysSeen, kFrames / 5);
     EXPECT_GT(framesWithDrag, kFrames / 2);
-    ASSERT_GT(residentAfterWarmUp, 0) << "/proc/self/statm unreadable";
-    EXPECT_LE(residentMost - residentAfterWarmUp, kGrowthBoundKiB)
-        << "resident " << residentAfterWarmUp << " KiB after the warm-up, up to " << residentMost
-        << " KiB later";
-    std::printf("resident after warm-up %ld KiB, most later %ld KiB; live objects %ld\n",
-                residentAfterWarmUp, residentMost, objectsAfterWarmUp);
+    EXPECT_LE(floorAtEnd - floorAfterWarmUp, kGrowthBoundKiB)
+        << "lowest resident KiB after the warm-up " << floorAfterWarmUp << ", at the end "
+        << floorAtEnd << "; every 100 frames:" << residentTrace;
+    std::printf("resident KiB every 100 frames:%s; lowest after the warm-up %ld, at the end %ld; "
+                "live objects %ld\n",
+                residentTrace.c_str(), floorAfterWarmUp, floorAtEnd, objectsAfterWarmUp);
 
     resources.release();
     DestroyWindow(window);
