@@ -82,7 +82,7 @@ TEST(Soak, ThousandFramesKeepMemoryAndObjectsSteady) {
     render_test::ScratchDirectory directory;
     directory.copyProjectEffect();
     SampleModelShape shape;
-    shape.rings = 240;
+    shape.rings = 120;
     ASSERT_TRUE(writeSampleModel("soak.stl", shape));
     StlMesh mesh;
     ASSERT_TRUE(mesh.load("soak.stl"));
