@@ -1,27 +1,21 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer in build-sanitize/ and
-# runs every test there, the end-to-end tests included, under an Xvfb of its own. Any report
+# runs every test there, the end-to-end tests included, under an Xvfb of its own. Arguments go
+# to ctest (e.g. -R e2e); JOBS sets the parallelism (all cores by default). Any report
 # from either sanitizer ends the process that made it with a failure, so the test fails.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-sanitize"
 jobs="${JOBS:-$(nproc)}"
+# GCC's sanitizer runtimes (libasan8, libubsan1) come with build-essential.
 "$root/tools/install-deps.sh" --test
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMRTVIEWER_SANITIZE=ON \
   -DMRTVIEWER_BUILD_TESTS=ON >/dev/null
 cmake --build "$build" -j"$jobs"
 
-displayfile="$(mktemp)"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$displayfile" >"$build/xvfb.log" 2>&1 &
-xvfb_pid=$!
-trap 'kill $xvfb_pid 2>/dev/null || true; rm -f "$displayfile"' EXIT
-for _ in $(seq 100); do
-  [ -s "$displayfile" ] && break
-  kill -0 $xvfb_pid 2>/dev/null || { cat "$build/xvfb.log" >&2; exit 1; }
-  sleep 0.1
-done
-[ -s "$displayfile" ] || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$displayfile")"
+# Tests that need a display get a virtual X server of their own (xvfb-run -a takes a free
+# display number), with Mesa's llvmpipe. -noreset: no reset when the last client leaves, during
+# which the next one would be refused.
 export LIBGL_ALWAYS_SOFTWARE=1
 
 # The first report stops the process that made it (halt_on_error, -fno-sanitize-recover) with
@@ -43,10 +37,10 @@ driver="$(ls /usr/lib/*/dri/swrast_dri.so 2>/dev/null | head -n1)"
 [ -n "$driver" ] || { echo "Mesa's swrast driver is missing" >&2; exit 1; }
 export MRTVIEWER_SANITIZE_PRELOAD="$(readlink -f "$(gcc -print-file-name=libasan.so)") $driver"
 
-
 cd "$build"
 status=0
-ctest --output-on-failure -j"$jobs" "$@" || status=$?
+xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -noreset" \
+  ctest --output-on-failure -j"$jobs" "$@" || status=$?
 reports=("$logs"/*)
 if [ -e "${reports[0]}" ]; then
   for r in "${reports[@]}"; do
