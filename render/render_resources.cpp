@@ -1,6 +1,7 @@
 #include "render/render_resources.h"
 
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -173,7 +174,10 @@ bool RenderResources::create(HWND window, const std::vector<ModelVertex>& welded
                                                device.get(), nullptr, nullptr, &effect, &errors,
                                                nullptr))) {
             if (errors) {
-                OutputDebugStringA(static_cast<const char*>(errors->GetBufferPointer()));
+                // The blob holds GetBufferSize() bytes of text, not always followed by a zero.
+                const std::string text(static_cast<const char*>(errors->GetBufferPointer()),
+                                       errors->GetBufferSize());
+                OutputDebugStringA(text.c_str());
             }
             return false;
         }

@@ -185,8 +185,38 @@ QuadVaryings QuadVS(QuadInput input)
 // One direction of a Gaussian blur, weights normalised to a sum of 1. The taps lie at
 // -(count-1)/2 ... +(count-1)/2 steps, so an even count samples between texels and the linear
 // filter keeps the result centred.
+//
+// The program's blur, 40 taps one texel apart, is folded. Those taps fall on texel boundaries,
+// each the mean of its two texels, so together they weigh 41 texels: texel k = -20 ... 20 from
+// the centre weighs c(k) = (g(k + 20) + g(k + 19)) / 2, where g(i) is the normalised weight of
+// tap i (zero outside 0 ... 39). The centre texel is one fetch; each pair k, k + 1 (k = 1, 3,
+// ... 19, and its mirror image) is one linear fetch at k + c(k + 1) / (c(k) + c(k + 1)),
+// weighted c(k) + c(k + 1): 21 fetches in place of 40, the weights worked out once, here.
+// A fetch clamps both texels of its pair at the border, as the plain taps clamp theirs.
+// The folded offsets are in steps of "blurUVUnit", which the program sets to one texel along
+// one axis; any other count takes the plain sum.
+static const float foldedCentreWeight = 0.0503934641;
+static const float2 foldedPairs[10] = {  // (offset in steps, weight)
+    float2(1.49416378, 0.0988518075), float2(3.48638488, 0.0914785679),
+    float2(5.47861255, 0.0795649435), float2(7.47085053, 0.0650416563),
+    float2(9.46310251, 0.0499722065), float2(11.4553722, 0.0360854504),
+    float2(13.4476633, 0.0244907381), float2(15.4399793, 0.0156220178),
+    float2(17.4323239, 0.00936563371), float2(19.2988958, 0.00433024632)};
+
 float4 BlurPS(QuadVaryings input) : SV_Target
 {
+    if (blurUVCount == 40)
+    {
+        float4 folded = foldedCentreWeight * tex.SampleLevel(linearClamp, input.uv, 0);
+        [unroll] for (int pair = 0; pair < 10; ++pair)
+        {
+            float2 offset = blurUVUnit.xy * foldedPairs[pair].x;
+            folded += foldedPairs[pair].y * (tex.SampleLevel(linearClamp, input.uv - offset, 0) +
+                                             tex.SampleLevel(linearClamp, input.uv + offset, 0));
+        }
+        return folded;
+    }
+
     float centre = (blurUVCount - 1) * 0.5;
     float sigma = max(blurUVCount / 5.0, 0.5);
     float4 sum = float4(0.0, 0.0, 0.0, 0.0);

@@ -33,6 +33,17 @@ if [ "${1:-}" = "--fuzz" ]; then
     python3                # the seed corpora's writer
   )
 fi
+# --windows: the Windows build with MinGW-w64 and its tests under Wine (tools/windows-tests.sh).
+if [ "${1:-}" = "--windows" ]; then
+  packages+=(
+    g++-mingw-w64-x86-64-posix  # MinGW-w64 compilers whose C++ library has std::mutex
+    mingw-w64-x86-64-dev        # Windows headers and import libraries
+    googletest                  # Google Test's sources, built for Windows
+    wine wine64                 # runs the Windows programs
+    locales                     # ja_JP.UTF-8, generated for Wine's code page 932
+    xvfb xauth xdotool x11-utils libx11-dev python3  # end-to-end tests, weld comparison
+  )
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -10,16 +10,21 @@
 // - Bindings: the device holds a reference to every object bound to it, as Direct3D does.
 //   A texture is never bound for reading while it is bound for output (the hazard rule).
 // - Clears clear the whole view whatever the blend, depth or rasterizer state says.
+//
+// Where the pieces are: lifetime, the context and Create* (validate, then construct) in
+// device.cpp; the pipeline calls (input assembly, output merger, rasterizer, draws, clears,
+// copies) in context.cpp; what the effect framework binds in effect_binding.cpp. All GL
+// binding state goes through the device's GlStateCache (gl_state_cache.h).
 #pragma once
 
 #include <d3d10.h>
 #include <epoxy/gl.h>
 
-#include <cstdint>
-#include <vector>
-
 #include "platform/common/com_object.h"
-#include "platform/d3d10/effect_binding.h"
+#include "platform/common/com_ref.h"
+#include "platform/common/report.h"
+#include "platform/d3d10/framebuffer_cache.h"
+#include "platform/d3d10/gl_state_cache.h"
 
 struct SDL_Window;
 
@@ -32,9 +37,6 @@ class RenderTargetView;
 class DepthStencilView;
 class ShaderResourceView;
 class InputLayout;
-
-// One line on stderr, prefixed with the call that failed.
-void reportError(const char* call, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // Everything a device makes. Each child keeps the device (and its context) alive through a
 // reference the program never sees, so releasing the device first cannot leave a child
@@ -49,6 +51,32 @@ public:
 
 protected:
     Device* device_;
+};
+
+// What Direct3D shows bound to the pipeline, each binding holding a reference.
+struct PipelineBindings {
+    static constexpr UINT kVertexSlots = D3D10_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT;
+    static constexpr UINT kTextureSlots = D3D10_COMMONSHADER_INPUT_RESOURCE_SLOT_COUNT;
+
+    // Input assembly.
+    ComRef<InputLayout> inputLayout;
+    ComRef<Buffer> vertexBuffers[kVertexSlots];
+    UINT strides[kVertexSlots] = {};
+    UINT offsets[kVertexSlots] = {};
+    ComRef<Buffer> indexBuffer;
+    GLenum indexType = GL_UNSIGNED_INT;
+    UINT indexSize = 4;
+    UINT indexOffset = 0;
+    GLenum primitiveMode = 0;  // 0: no topology
+    bool inputChanged = true;  // the vertex array needs its buffers attached again
+
+    // Output merger.
+    ComRef<RenderTargetView> renderTargets[D3D10_SIMULTANEOUS_RENDER_TARGET_COUNT];
+    ComRef<DepthStencilView> depthStencil;
+    GLuint framebuffer = 0;  // the framebuffer of these views
+
+    // Shader resources bound by the effect.
+    ComRef<ShaderResourceView> shaderResources[kTextureSlots];
 };
 
 class Device final : public ID3D10Device {
@@ -118,8 +146,10 @@ public:
     // The output window with the context current on it, for Present; null once it is gone.
     SDL_Window* makeCurrentOnOutputWindow();
     HWND outputWindow() const { return window_; }
-    // The framebuffer of the bound render targets (Present binds the window's for a moment).
-    GLuint boundFramebuffer() const { return boundFramebuffer_; }
+    GlStateCache& glState() { return gl_; }
+    // Present draws to the window's framebuffer, then the output merger's is bound again.
+    void bindWindowFramebuffer() { bindFramebuffer(gl_, 0); }
+    void bindOutputFramebuffer() { bindFramebuffer(gl_, bindings_.framebuffer); }
 
     // A texture is going away: framebuffers made for it go too.
     void forgetTexture(GLuint texture);
@@ -137,18 +167,15 @@ private:
     Device(HWND window, SDL_Window* sdlWindow, void* context);
     ~Device();
     void initialiseContext();
+    void applyDefaultStates();
     void destroyIfUnused();
 
+    // context.cpp
     bool boundForOutput(const Texture2D* texture) const;
     void unbindShaderResourcesOf(const Texture2D* texture);
-    void bindFramebuffer();
-    GLuint framebufferFor(const GLuint textures[9], const UINT mips[9]);
+    void updateOutputFramebuffer();
     bool prepareDraw(const char* call);
-
-    void applyBlendState(const D3D10_BLEND_DESC& desc, const FLOAT factor[4], UINT sampleMask,
-                         bool force);
-    void applyDepthStencilState(const D3D10_DEPTH_STENCIL_DESC& desc, UINT stencilRef, bool force);
-    void applyRasterizerState(const D3D10_RASTERIZER_DESC& desc, bool force);
+    void attachVertexInput();
 
     HWND window_;
     SDL_Window* sdlWindow_;
@@ -161,51 +188,22 @@ private:
 
     GLint maxTextureUnits_ = 16;
     GLint maxUniformBuffers_ = 14;
+    // Core GL needs a vertex array even for draws that read no vertex buffer, and a buffer to
+    // read zeros from where a layout's slot has none bound; with no render target bound, draws
+    // go to a framebuffer without attachments, never to the window.
     GLuint emptyVao_ = 0;
     GLuint zeroBuffer_ = 0;
     GLuint nullFramebuffer_ = 0;
 
-    // Input assembly.
-    InputLayout* inputLayout_ = nullptr;
-    Buffer* vertexBuffers_[D3D10_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT] = {};
-    UINT strides_[D3D10_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT] = {};
-    UINT offsets_[D3D10_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT] = {};
-    Buffer* indexBuffer_ = nullptr;
-    GLenum indexType_ = 0;
-    UINT indexSize_ = 0;
-    UINT indexOffset_ = 0;
-    GLenum primitiveMode_ = 0;
-    bool primitiveRestart_ = false;
-    bool inputDirty_ = true;
+    PipelineBindings bindings_;
+    GlStateCache gl_;
+    FramebufferCache framebuffers_;
 
-    // Output merger.
-    RenderTargetView* renderTargets_[D3D10_SIMULTANEOUS_RENDER_TARGET_COUNT] = {};
-    DepthStencilView* depthStencil_ = nullptr;
-    struct FramebufferEntry {
-        GLuint textures[9];
-        UINT mips[9];
-        GLuint framebuffer;
-    };
-    std::vector<FramebufferEntry> framebuffers_;
-    GLuint boundFramebuffer_ = 0;
-
-    // Shader stage bindings made by the effect.
-    GLuint pipeline_ = 0;
-    std::vector<ShaderResourceView*> shaderResources_;
-    std::vector<GLuint> samplers_;
-    std::vector<GLuint> uniformBuffers_;
-    bool warnedReadWhileBound_ = false;
-    bool warnedOutputWhileRead_ = false;
-    bool warnedDrawWithoutShaders_ = false;
-    bool warnedDrawWithoutTopology_ = false;
-
-    // Pipeline state as last applied to GL.
-    D3D10_BLEND_DESC blend_{};
-    FLOAT blendFactor_[4] = {1, 1, 1, 1};
-    UINT sampleMask_ = D3D10_DEFAULT_SAMPLE_MASK;
-    D3D10_DEPTH_STENCIL_DESC depthStencilState_{};
-    UINT stencilRef_ = 0;
-    D3D10_RASTERIZER_DESC rasterizer_{};
+    // The debug layer's notes (report.h).
+    SaidOnce readWhileBound_;
+    SaidOnce outputWhileRead_;
+    SaidOnce drawWithoutShaders_;
+    SaidOnce drawWithoutTopology_;
 };
 
 // The layer's object behind an interface pointer the program passes in; every such pointer was

@@ -1,11 +1,15 @@
-// Inside the layer: how the effect framework hands a pass's pipeline to the device when the
-// pass is applied. The device owns the bindings (so ClearState and the render-target/
-// shader-resource hazard rules live in one place); the effect owns the GL objects it passes.
-// All calls happen on the device's thread with its GL context current.
+// Inside the layer: the effect framework's one door to the device. A pass hands its pipeline
+// to the device when it is applied, and an effect tells the device before it deletes its GL
+// objects. The device owns every binding (so ClearState, the render-target/shader-resource
+// hazard rules and the record of what GL has bound live in one place); the effect owns the GL
+// objects it passes, and makes no binding call of its own. All calls happen on the device's
+// thread with its GL context current.
 #pragma once
 
 #include <d3d10.h>
 #include <epoxy/gl.h>
+
+#include "platform/d3d10/default_states.h"  // what a null state stands for
 
 namespace platform::gl {
 
@@ -24,16 +28,6 @@ struct InputSignatureHeader {
     UINT elementCount;
 };
 constexpr UINT kInputSignatureMagic = 0x31475349;  // "ISG1"
-
-// The Direct3D 10 default states: what a null state means here, and what an effect's state
-// block starts from for the members it leaves out.
-D3D10_BLEND_DESC defaultBlendDesc();
-D3D10_DEPTH_STENCIL_DESC defaultDepthStencilDesc();
-D3D10_RASTERIZER_DESC defaultRasterizerDesc();
-
-// The GL comparison for a Direct3D 10 one (depth, stencil and sampler comparisons); an unknown
-// value is reported and compares as ALWAYS.
-GLenum glCompare(D3D10_COMPARISON_FUNC func);
 
 // A GL program pipeline object with the pass's separable vertex and fragment programs; 0 unbinds.
 void setProgramPipeline(ID3D10Device* device, GLuint pipeline);
@@ -55,5 +49,11 @@ void setRasterizerState(ID3D10Device* device, const D3D10_RASTERIZER_DESC* desc)
 // its objects after the window is gone: the device then uses a hidden window of its own).
 // False when no GL call can be made; the effect then skips its GL calls.
 bool makeContextCurrent(ID3D10Device* device);
+
+// The effect is about to delete these GL objects: wherever the device has one bound, it binds 0
+// instead, so that a name GL hands out again is never taken for one still bound.
+void forgetProgramPipeline(ID3D10Device* device, GLuint pipeline);
+void forgetUniformBuffer(ID3D10Device* device, GLuint buffer);
+void forgetSampler(ID3D10Device* device, GLuint sampler);
 
 }  // namespace platform::gl

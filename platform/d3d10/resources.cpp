@@ -171,7 +171,6 @@ ShaderResourceView::ShaderResourceView(Device* device, Texture2D* texture, UINT 
                                        UINT mipLevels)
     : DeviceChild(device), texture_(texture), mostDetailedMip_(mostDetailedMip),
       mipLevels_(mipLevels) {
-    texture_->AddRef();
     if (mostDetailedMip != 0 || mipLevels != texture->desc().MipLevels) {
         // Part of the mip chain: a GL texture view of just those mips.
         glGenTextures(1, &textureView_);
@@ -182,13 +181,12 @@ ShaderResourceView::ShaderResourceView(Device* device, Texture2D* texture, UINT 
 
 ShaderResourceView::~ShaderResourceView() {
     if (textureView_ != 0 && device_->makeCurrent()) glDeleteTextures(1, &textureView_);
-    texture_->Release();
 }
 
 void STDMETHODCALLTYPE ShaderResourceView::GetResource(ID3D10Resource** ppResource) {
     if (ppResource == nullptr) return;
     texture_->AddRef();
-    *ppResource = texture_;
+    *ppResource = texture_.get();
 }
 
 void STDMETHODCALLTYPE ShaderResourceView::GetDesc(D3D10_SHADER_RESOURCE_VIEW_DESC* pDesc) {
@@ -203,8 +201,25 @@ void STDMETHODCALLTYPE ShaderResourceView::GetDesc(D3D10_SHADER_RESOURCE_VIEW_DE
 // ---------------------------------------------------------------------------------------------
 // Input layout
 
-InputLayout::InputLayout(Device* device) : DeviceChild(device) {
+InputLayout::InputLayout(Device* device, const std::vector<VertexAttribute>& attributes)
+    : DeviceChild(device) {
     glCreateVertexArrays(1, &vertexArray_);
+    for (const VertexAttribute& attribute : attributes) {
+        const VertexFormat& format = *attribute.format;
+        glEnableVertexArrayAttrib(vertexArray_, attribute.location);
+        if (format.integer) {
+            glVertexArrayAttribIFormat(vertexArray_, attribute.location, format.components,
+                                       format.type, attribute.offset);
+        } else {
+            glVertexArrayAttribFormat(vertexArray_, attribute.location, format.components,
+                                      format.type, format.normalized, attribute.offset);
+        }
+        glVertexArrayAttribBinding(vertexArray_, attribute.location, attribute.slot);
+        if (attribute.instanceStepRate != 0) {
+            glVertexArrayBindingDivisor(vertexArray_, attribute.slot, attribute.instanceStepRate);
+        }
+        slotMask_ |= 1u << attribute.slot;
+    }
 }
 
 InputLayout::~InputLayout() {

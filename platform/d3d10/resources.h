@@ -9,6 +9,7 @@
 
 #include "platform/d3d10/device.h"
 #include "platform/d3d10/formats.h"
+#include "platform/d3d10/validation.h"
 
 namespace platform::gl {
 
@@ -69,19 +70,16 @@ class OutputView : public DeviceChild<Iface, Iid, IID_ID3D10View, IID_ID3D10Devi
 public:
     OutputView(Device* device, Texture2D* texture, UINT mip)
         : DeviceChild<Iface, Iid, IID_ID3D10View, IID_ID3D10DeviceChild>(device),
-          texture_(texture), mip_(mip) {
-        texture_->AddRef();
-    }
+          texture_(texture), mip_(mip) {}
     ~OutputView() override {
         if (clearFramebuffer_ != 0 && this->device_->makeCurrent()) {
             glDeleteFramebuffers(1, &clearFramebuffer_);
         }
-        texture_->Release();
     }
     void STDMETHODCALLTYPE GetResource(ID3D10Resource** ppResource) override {
         if (ppResource == nullptr) return;
         texture_->AddRef();
-        *ppResource = texture_;
+        *ppResource = texture_.get();
     }
     void STDMETHODCALLTYPE GetDesc(Desc* pDesc) override {
         if (pDesc == nullptr) return;
@@ -91,7 +89,7 @@ public:
         pDesc->Texture2D.MipSlice = mip_;
     }
 
-    Texture2D* texture() const { return texture_; }
+    Texture2D* texture() const { return texture_.get(); }
     UINT mip() const { return mip_; }
     // A framebuffer with only this view attached, for clears.
     GLuint clearFramebuffer() {
@@ -102,7 +100,7 @@ public:
     }
 
 private:
-    Texture2D* texture_;
+    ComRef<Texture2D> texture_;
     UINT mip_;
     GLuint clearFramebuffer_ = 0;
 };
@@ -133,11 +131,11 @@ public:
     void STDMETHODCALLTYPE GetResource(ID3D10Resource** ppResource) override;
     void STDMETHODCALLTYPE GetDesc(D3D10_SHADER_RESOURCE_VIEW_DESC* pDesc) override;
 
-    Texture2D* texture() const { return texture_; }
+    Texture2D* texture() const { return texture_.get(); }
     GLuint name() const { return textureView_ ? textureView_ : texture_->name(); }
 
 private:
-    Texture2D* texture_;
+    ComRef<Texture2D> texture_;
     UINT mostDetailedMip_;
     UINT mipLevels_;
     GLuint textureView_ = 0;
@@ -148,15 +146,16 @@ private:
 class InputLayout final
     : public DeviceChild<ID3D10InputLayout, IID_ID3D10InputLayout, IID_ID3D10DeviceChild> {
 public:
-    explicit InputLayout(Device* device);
+    InputLayout(Device* device, const std::vector<VertexAttribute>& attributes);
     ~InputLayout() override;
 
     GLuint vertexArray() const { return vertexArray_; }
     // Input slots the attributes read from, one bit per slot.
-    UINT slotMask = 0;
+    UINT slotMask() const { return slotMask_; }
 
 private:
     GLuint vertexArray_ = 0;
+    UINT slotMask_ = 0;
 };
 
 // Layer objects behind interface pointers (all made by this layer); null stays null.

@@ -8,7 +8,7 @@
 // Sync interval 1 waits for the vertical blank where the display has one. Where it has none (a
 // virtual X server, the offscreen driver: the swap-interval call fails or the display reports
 // no refresh rate, or presents turn out to come back far faster than the refresh), Present
-// keeps a deadline clock at the swap chain's refresh rate instead, so that animation counted
+// is paced at the swap chain's refresh rate instead (PresentPacer), so that animation counted
 // in frames runs at the same speed everywhere.
 #include <SDL.h>
 
@@ -17,16 +17,12 @@
 #include <thread>
 
 #include "platform/d3d10/device.h"
+#include "platform/d3d10/present_pacer.h"
 #include "platform/d3d10/resources.h"
+#include "platform/d3d10/validation.h"
 #include "platform/win32/window_handles.h"
 
 namespace platform::gl {
-
-bool backBufferFormat(DXGI_FORMAT format) {
-    return format == DXGI_FORMAT_R16G16B16A16_FLOAT || format == DXGI_FORMAT_R8G8B8A8_UNORM ||
-           format == DXGI_FORMAT_B8G8R8A8_UNORM || format == DXGI_FORMAT_R32G32B32A32_FLOAT;
-}
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -35,8 +31,8 @@ class SwapChain final
     : public ComObject<IDXGISwapChain, IID_IDXGISwapChain, IID_IDXGIDeviceSubObject, IID_IDXGIObject> {
 public:
     SwapChain(Device* device, const DXGI_SWAP_CHAIN_DESC& desc, Texture2D* backBuffer)
-        : device_(device), desc_(desc), backBuffer_(backBuffer) {
-        device_->AddRef();
+        : device_(device), desc_(desc) {
+        backBuffer_.attach(backBuffer);
         glCreateFramebuffers(1, &readFramebuffer_);
         glNamedFramebufferTexture(readFramebuffer_, GL_COLOR_ATTACHMENT0, backBuffer_->name(), 0);
         glNamedFramebufferReadBuffer(readFramebuffer_, GL_COLOR_ATTACHMENT0);
@@ -58,8 +54,6 @@ public:
 
     ~SwapChain() override {
         if (device_->makeCurrent()) glDeleteFramebuffers(1, &readFramebuffer_);
-        backBuffer_->Release();
-        device_->Release();
     }
 
     HRESULT STDMETHODCALLTYPE Present(UINT SyncInterval, UINT Flags) override {
@@ -70,10 +64,7 @@ public:
         if (Flags & DXGI_PRESENT_TEST) return S_OK;
         SDL_Window* window = device_->makeCurrentOnOutputWindow();
         if (window == nullptr) {
-            if (!warnedNoWindow_) {
-                reportError("IDXGISwapChain::Present", "the output window is gone");
-                warnedNoWindow_ = true;
-            }
+            reportErrorOnce(saidNoWindow_, "IDXGISwapChain::Present", "the output window is gone");
             return DXGI_ERROR_INVALID_CALL;
         }
         setSwapInterval(vblank_ ? static_cast<int>(SyncInterval) : 0);
@@ -81,23 +72,20 @@ public:
         int width = 0;
         int height = 0;
         SDL_GL_GetDrawableSize(window, &width, &height);
+        // The window's framebuffer is bound while it is drawn to and swapped: Mesa's swap only
+        // flushes what went to the bound window framebuffer.
+        device_->bindWindowFramebuffer();
         if (width > 0 && height > 0) {
-            // Blits honour the scissor test: Direct3D's scissor state has no say here.
-            GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
-            if (scissor) glDisable(GL_SCISSOR_TEST);
             GLint srcWidth = static_cast<GLint>(desc_.BufferDesc.Width);
             GLint srcHeight = static_cast<GLint>(desc_.BufferDesc.Height);
             bool sameSize = srcWidth == width && srcHeight == height;
-            // Row 0 of the back buffer (its top) goes to the top of the window. The window's
-            // framebuffer is bound while it is drawn to and swapped: Mesa's swap only flushes
-            // what went to the bound window framebuffer.
-            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-            glBlitNamedFramebuffer(readFramebuffer_, 0, 0, 0, srcWidth, srcHeight, 0, height, width, 0,
-                                   GL_COLOR_BUFFER_BIT, sameSize ? GL_NEAREST : GL_LINEAR);
-            if (scissor) glEnable(GL_SCISSOR_TEST);
+            // Row 0 of the back buffer (its top) goes to the top of the window; Direct3D's
+            // scissor state has no say here.
+            blitWholeFramebuffer(device_->glState(), readFramebuffer_, srcWidth, srcHeight, 0, 0,
+                                 height, width, 0, sameSize ? GL_NEAREST : GL_LINEAR);
         }
         SDL_GL_SwapWindow(window);
-        glBindFramebuffer(GL_FRAMEBUFFER, device_->boundFramebuffer());
+        device_->bindOutputFramebuffer();
         pace(SyncInterval);
         return S_OK;
     }
@@ -128,10 +116,7 @@ private:
 
     void pace(UINT syncInterval) {
         Clock::time_point now = Clock::now();
-        if (syncInterval == 0) {
-            haveDeadline_ = false;
-            return;
-        }
+        if (syncInterval == 0) return;
         if (vblank_) {
             // Trust the vertical blank, but check the first presents: if they come back far
             // faster than the display refreshes, the driver does not wait and we pace instead.
@@ -147,24 +132,12 @@ private:
             }
             if (vblank_) return;
         }
-        auto period = std::chrono::duration_cast<Clock::duration>(refreshPeriod_ * syncInterval);
-        if (haveDeadline_ && now < deadline_) {
-            std::this_thread::sleep_until(deadline_);
-            deadline_ += period;
-        } else if (haveDeadline_ && now - deadline_ < period) {
-            // A little late: keep to the grid.
-            deadline_ += period;
-        } else {
-            // First present, or more than a frame late: start the clock afresh rather than
-            // hurrying to catch up.
-            deadline_ = now + period;
-            haveDeadline_ = true;
-        }
+        pacer_.wait(std::chrono::duration_cast<Clock::duration>(refreshPeriod_), syncInterval);
     }
 
-    Device* device_;
+    ComRef<Device> device_;
     DXGI_SWAP_CHAIN_DESC desc_;
-    Texture2D* backBuffer_;
+    ComRef<Texture2D> backBuffer_;
     GLuint readFramebuffer_ = 0;
     bool vblank_ = false;
     int swapInterval_ = -1;
@@ -172,77 +145,23 @@ private:
     std::chrono::duration<double> displayPeriod_{1.0 / 60.0};
     int checkedPresents_ = 0;
     Clock::time_point firstCheckedPresent_{};
-    bool haveDeadline_ = false;
-    Clock::time_point deadline_{};
-    bool warnedNoWindow_ = false;
+    PresentPacer pacer_;
+    SaidOnce saidNoWindow_;
 };
 
-}  // namespace
-}  // namespace platform::gl
+// Width or height 0: the window's client size, as DXGI does.
+void fillClientSize(DXGI_SWAP_CHAIN_DESC& desc, SDL_Window* window) {
+    if (desc.BufferDesc.Width != 0 && desc.BufferDesc.Height != 0) return;
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    if (desc.BufferDesc.Width == 0) desc.BufferDesc.Width = static_cast<UINT>(std::max(width, 1));
+    if (desc.BufferDesc.Height == 0) desc.BufferDesc.Height = static_cast<UINT>(std::max(height, 1));
+}
 
-using platform::gl::reportError;
-
-HRESULT WINAPI D3D10CreateDeviceAndSwapChain(IDXGIAdapter* pAdapter, D3D10_DRIVER_TYPE DriverType,
-                                             HMODULE Software, UINT Flags, UINT SDKVersion,
-                                             DXGI_SWAP_CHAIN_DESC* pSwapChainDesc,
-                                             IDXGISwapChain** ppSwapChain, ID3D10Device** ppDevice) {
-    const char* call = "D3D10CreateDeviceAndSwapChain";
-    if (ppSwapChain) *ppSwapChain = nullptr;
-    if (ppDevice) *ppDevice = nullptr;
-    if (DriverType != D3D10_DRIVER_TYPE_HARDWARE) {
-        reportError(call, "driver type %d is not supported (only D3D10_DRIVER_TYPE_HARDWARE)",
-                    static_cast<int>(DriverType));
-        return DriverType == D3D10_DRIVER_TYPE_REFERENCE || DriverType == D3D10_DRIVER_TYPE_NULL ||
-                       DriverType == D3D10_DRIVER_TYPE_SOFTWARE || DriverType == D3D10_DRIVER_TYPE_WARP
-                   ? DXGI_ERROR_UNSUPPORTED
-                   : E_INVALIDARG;
-    }
-    if (pAdapter != nullptr || Software != nullptr) {
-        reportError(call, "only the default adapter (null) and no software module are supported");
-        return E_INVALIDARG;
-    }
-    if ((Flags & ~static_cast<UINT>(D3D10_CREATE_DEVICE_SINGLETHREADED)) != 0) {
-        reportError(call, "creation flags 0x%x are not supported (0 or SINGLETHREADED)", Flags);
-        return E_INVALIDARG;
-    }
-    if (SDKVersion != D3D10_SDK_VERSION) {
-        reportError(call, "SDK version %u, this layer is D3D10_SDK_VERSION %d", SDKVersion,
-                    D3D10_SDK_VERSION);
-        return E_INVALIDARG;
-    }
-    if (pSwapChainDesc == nullptr || ppSwapChain == nullptr || ppDevice == nullptr) {
-        reportError(call, "the description and both out-pointers are needed");
-        return E_INVALIDARG;
-    }
-    DXGI_SWAP_CHAIN_DESC desc = *pSwapChainDesc;
-    SDL_Window* window = platform::sdlWindowFromHandle(desc.OutputWindow);
-    if (window == nullptr) {
-        reportError(call, "OutputWindow is not a live window made by CreateWindowExA");
-        return DXGI_ERROR_INVALID_CALL;
-    }
-    if (desc.BufferCount == 0 || desc.SampleDesc.Count != 1 || desc.SampleDesc.Quality != 0 ||
-        !desc.Windowed || desc.SwapEffect != DXGI_SWAP_EFFECT_DISCARD) {
-        reportError(call, "supported: one or more buffers, no multisampling, windowed, "
-                    "DXGI_SWAP_EFFECT_DISCARD");
-        return DXGI_ERROR_INVALID_CALL;
-    }
-    if (!platform::gl::backBufferFormat(desc.BufferDesc.Format)) {
-        reportError(call, "back-buffer format %s is not supported",
-                    platform::gl::formatName(desc.BufferDesc.Format));
-        return DXGI_ERROR_INVALID_CALL;
-    }
-    // Width or height 0: the window's client size, as DXGI does.
-    if (desc.BufferDesc.Width == 0 || desc.BufferDesc.Height == 0) {
-        int width = 0;
-        int height = 0;
-        SDL_GetWindowSize(window, &width, &height);
-        if (desc.BufferDesc.Width == 0) desc.BufferDesc.Width = static_cast<UINT>(std::max(width, 1));
-        if (desc.BufferDesc.Height == 0) desc.BufferDesc.Height = static_cast<UINT>(std::max(height, 1));
-    }
-
-    platform::gl::Device* device = platform::gl::Device::create(desc.OutputWindow, window);
-    if (device == nullptr) return DXGI_ERROR_UNSUPPORTED;
-
+// The back buffer: a render target of the swap chain's size and format (and a shader resource
+// when the program asks for DXGI_USAGE_SHADER_INPUT).
+D3D10_TEXTURE2D_DESC backBufferDesc(const DXGI_SWAP_CHAIN_DESC& desc) {
     D3D10_TEXTURE2D_DESC bufferDesc{};
     bufferDesc.Width = desc.BufferDesc.Width;
     bufferDesc.Height = desc.BufferDesc.Height;
@@ -253,6 +172,37 @@ HRESULT WINAPI D3D10CreateDeviceAndSwapChain(IDXGIAdapter* pAdapter, D3D10_DRIVE
     bufferDesc.Usage = D3D10_USAGE_DEFAULT;
     bufferDesc.BindFlags = D3D10_BIND_RENDER_TARGET;
     if (desc.BufferUsage & DXGI_USAGE_SHADER_INPUT) bufferDesc.BindFlags |= D3D10_BIND_SHADER_RESOURCE;
+    return bufferDesc;
+}
+
+}  // namespace
+}  // namespace platform::gl
+
+HRESULT WINAPI D3D10CreateDeviceAndSwapChain(IDXGIAdapter* pAdapter, D3D10_DRIVER_TYPE DriverType,
+                                             HMODULE Software, UINT Flags, UINT SDKVersion,
+                                             DXGI_SWAP_CHAIN_DESC* pSwapChainDesc,
+                                             IDXGISwapChain** ppSwapChain, ID3D10Device** ppDevice) {
+    if (ppSwapChain) *ppSwapChain = nullptr;
+    if (ppDevice) *ppDevice = nullptr;
+    HRESULT valid = platform::gl::validateDeviceAndSwapChain(pAdapter, DriverType, Software, Flags,
+                                                             SDKVersion, pSwapChainDesc, ppSwapChain,
+                                                             ppDevice);
+    if (FAILED(valid)) return valid;
+    DXGI_SWAP_CHAIN_DESC desc = *pSwapChainDesc;
+    SDL_Window* window = platform::sdlWindowFromHandle(desc.OutputWindow);
+    if (window == nullptr) {
+        platform::reportError("D3D10CreateDeviceAndSwapChain",
+                              "OutputWindow is not a live window made by CreateWindowExA");
+        return DXGI_ERROR_INVALID_CALL;
+    }
+    valid = platform::gl::validateSwapChain(desc);
+    if (FAILED(valid)) return valid;
+    platform::gl::fillClientSize(desc, window);
+
+    platform::gl::Device* device = platform::gl::Device::create(desc.OutputWindow, window);
+    if (device == nullptr) return DXGI_ERROR_UNSUPPORTED;
+
+    D3D10_TEXTURE2D_DESC bufferDesc = platform::gl::backBufferDesc(desc);
     ID3D10Texture2D* backBuffer = nullptr;
     HRESULT result = device->CreateTexture2D(&bufferDesc, nullptr, &backBuffer);
     if (FAILED(result)) {

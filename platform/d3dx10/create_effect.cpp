@@ -2,25 +2,15 @@
 // (effect.h). Compiler messages come back in an ID3D10Blob as zero-terminated text.
 #include <d3dx10.h>
 
-#include "com_object.h"
+#include "platform/common/blob.h"
+#include "platform/common/report.h"
 #include "platform/d3dx10/effect.h"
 
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
 namespace {
-
-class TextBlob : public platform::ComObject<ID3D10Blob, IID_ID3D10Blob> {
-public:
-    explicit TextBlob(const std::string& text) : bytes_(text.begin(), text.end()) { bytes_.push_back('\0'); }
-    LPVOID STDMETHODCALLTYPE GetBufferPointer() override { return bytes_.data(); }
-    SIZE_T STDMETHODCALLTYPE GetBufferSize() override { return bytes_.size(); }
-
-private:
-    std::vector<char> bytes_;
-};
 
 HRESULT finish(HRESULT hr, HRESULT* pHResult) {
     if (pHResult) *pHResult = hr;
@@ -47,7 +37,7 @@ HRESULT WINAPI D3DX10CreateEffectFromFileA(LPCSTR pFileName, const D3D10_SHADER_
     if (ppEffect) *ppEffect = nullptr;
     if (ppErrors) *ppErrors = nullptr;
     auto reject = [&](HRESULT hr, const char* why) {
-        std::fprintf(stderr, "D3DX10CreateEffectFromFileA: %s\n", why);
+        platform::reportError("D3DX10CreateEffectFromFileA", "%s", why);
         return finish(hr, pHResult);
     };
     if (!pFileName || !ppEffect || !pDevice) return reject(E_INVALIDARG, "file name, device and ppEffect are required");
@@ -76,7 +66,7 @@ HRESULT WINAPI D3DX10CreateEffectFromFileA(LPCSTR pFileName, const D3D10_SHADER_
     }
     if (FAILED(hr)) {
         std::string text = platform::fx::formatDiagnostics(pFileName, diagnostics);
-        if (ppErrors) *ppErrors = new TextBlob(text);
+        if (ppErrors) *ppErrors = new platform::Blob(text);
     }
     return finish(hr, pHResult);
 }

@@ -25,7 +25,7 @@
 
 #include <d3d10.h>
 
-#include "platform/d3d10/effect_binding.h"
+#include "platform/d3d10/default_states.h"
 
 #include <string>
 #include <vector>
@@ -131,7 +131,7 @@ struct ParsedEffect {
 };
 
 // Direct3D 10's default sampler, used for members a block leaves out. The blend, depth-stencil
-// and rasterizer defaults are the device's (platform/d3d10/effect_binding.h).
+// and rasterizer defaults are the device's (platform/d3d10/default_states.h).
 D3D10_SAMPLER_DESC defaultSamplerDesc();
 using platform::gl::defaultBlendDesc;
 using platform::gl::defaultDepthStencilDesc;

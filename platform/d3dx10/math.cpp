@@ -37,27 +37,25 @@ D3DXMATRIX* D3DXMatrixTranslation(D3DXMATRIX* pOut, FLOAT x, FLOAT y, FLOAT z) {
     return pOut;
 }
 
-D3DXMATRIX* D3DXMatrixRotationX(D3DXMATRIX* pOut, FLOAT Angle) {
-    float c = std::cos(Angle);
-    float s = std::sin(Angle);
+namespace {
+
+// A rotation by `angle` in the plane of axes a and b (row-vector convention): a turns toward b.
+D3DXMATRIX* planeRotation(D3DXMATRIX* pOut, int a, int b, FLOAT angle) {
+    float c = std::cos(angle);
+    float s = std::sin(angle);
     *pOut = identity();
-    pOut->_22 = c;
-    pOut->_23 = s;
-    pOut->_32 = -s;
-    pOut->_33 = c;
+    pOut->m[a][a] = c;
+    pOut->m[a][b] = s;
+    pOut->m[b][a] = -s;
+    pOut->m[b][b] = c;
     return pOut;
 }
 
-D3DXMATRIX* D3DXMatrixRotationY(D3DXMATRIX* pOut, FLOAT Angle) {
-    float c = std::cos(Angle);
-    float s = std::sin(Angle);
-    *pOut = identity();
-    pOut->_11 = c;
-    pOut->_13 = -s;
-    pOut->_31 = s;
-    pOut->_33 = c;
-    return pOut;
-}
+}  // namespace
+
+D3DXMATRIX* D3DXMatrixRotationX(D3DXMATRIX* pOut, FLOAT Angle) { return planeRotation(pOut, 1, 2, Angle); }
+
+D3DXMATRIX* D3DXMatrixRotationY(D3DXMATRIX* pOut, FLOAT Angle) { return planeRotation(pOut, 2, 0, Angle); }
 
 D3DXMATRIX* D3DXMatrixMultiply(D3DXMATRIX* pOut, const D3DXMATRIX* pM1, const D3DXMATRIX* pM2) {
     // Computed into a temporary so that pOut may alias an input.

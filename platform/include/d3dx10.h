@@ -32,9 +32,18 @@ struct ID3DX10ThreadPump;
 #define D3D10_ERROR_FILE_NOT_FOUND ((HRESULT)0x88790002L)
 #endif
 
+// A C name, as exported by D3DX10 (d3dx10_43.dll on Windows).
+#ifdef __cplusplus
+extern "C" {
+#endif
+
 HRESULT WINAPI D3DX10CreateEffectFromFileA(LPCSTR pFileName, const D3D10_SHADER_MACRO* pDefines,
                                            ID3D10Include* pInclude, LPCSTR pProfile,
                                            UINT HLSLFlags, UINT FXFlags, ID3D10Device* pDevice,
                                            ID3D10EffectPool* pEffectPool, ID3DX10ThreadPump* pPump,
                                            ID3D10Effect** ppEffect, ID3D10Blob** ppErrors,
                                            HRESULT* pHResult);
+
+#ifdef __cplusplus
+}
+#endif

@@ -43,22 +43,31 @@ struct D3DXMATRIX {
     operator const FLOAT*() const { return &_11; }
 };
 
+// The functions are the exports of D3DX10 (d3dx10_43.dll on Windows): C names, WINAPI.
+#ifdef __cplusplus
+extern "C" {
+#endif
+
 // Translation by (x, y, z): identity with the fourth row (x, y, z, 1).
-D3DXMATRIX* D3DXMatrixTranslation(D3DXMATRIX* pOut, FLOAT x, FLOAT y, FLOAT z);
+D3DXMATRIX* WINAPI D3DXMatrixTranslation(D3DXMATRIX* pOut, FLOAT x, FLOAT y, FLOAT z);
 // Rotation by Angle radians about the X axis, clockwise when looking along +X toward the origin
 // (left-handed): rows (1 0 0 0), (0 c s 0), (0 -s c 0), (0 0 0 1).
-D3DXMATRIX* D3DXMatrixRotationX(D3DXMATRIX* pOut, FLOAT Angle);
+D3DXMATRIX* WINAPI D3DXMatrixRotationX(D3DXMATRIX* pOut, FLOAT Angle);
 // Rotation about the Y axis: rows (c 0 -s 0), (0 1 0 0), (s 0 c 0), (0 0 0 1).
-D3DXMATRIX* D3DXMatrixRotationY(D3DXMATRIX* pOut, FLOAT Angle);
+D3DXMATRIX* WINAPI D3DXMatrixRotationY(D3DXMATRIX* pOut, FLOAT Angle);
 // pM1 x pM2. pOut may be one of the inputs.
-D3DXMATRIX* D3DXMatrixMultiply(D3DXMATRIX* pOut, const D3DXMATRIX* pM1, const D3DXMATRIX* pM2);
+D3DXMATRIX* WINAPI D3DXMatrixMultiply(D3DXMATRIX* pOut, const D3DXMATRIX* pM1, const D3DXMATRIX* pM2);
 // Left-handed view matrix: zaxis = normal(At - Eye), xaxis = normal(cross(Up, zaxis)),
 // yaxis = cross(zaxis, xaxis); rows (xaxis.x yaxis.x zaxis.x 0), (.y), (.z),
 // (-dot(xaxis, Eye) -dot(yaxis, Eye) -dot(zaxis, Eye) 1).
-D3DXMATRIX* D3DXMatrixLookAtLH(D3DXMATRIX* pOut, const D3DXVECTOR3* pEye, const D3DXVECTOR3* pAt,
+D3DXMATRIX* WINAPI D3DXMatrixLookAtLH(D3DXMATRIX* pOut, const D3DXVECTOR3* pEye, const D3DXVECTOR3* pAt,
                                const D3DXVECTOR3* pUp);
 // Left-handed perspective projection onto clip depth 0..1: yScale = cot(fovy / 2),
 // xScale = yScale / Aspect; rows (xScale 0 0 0), (0 yScale 0 0), (0 0 zf/(zf-zn) 1),
 // (0 0 -zn*zf/(zf-zn) 0).
-D3DXMATRIX* D3DXMatrixPerspectiveFovLH(D3DXMATRIX* pOut, FLOAT fovy, FLOAT Aspect, FLOAT zn,
+D3DXMATRIX* WINAPI D3DXMatrixPerspectiveFovLH(D3DXMATRIX* pOut, FLOAT fovy, FLOAT Aspect, FLOAT zn,
                                        FLOAT zf);
+
+#ifdef __cplusplus
+}
+#endif

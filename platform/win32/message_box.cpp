@@ -1,5 +1,6 @@
 // MessageBoxA on SDL's simple message box, and OutputDebugStringA to stderr.
 #include "platform/win32/text_encoding.h"
+#include "platform/common/report.h"
 #include "platform/win32/window_handles.h"
 
 #include <windows.h>
@@ -28,14 +29,14 @@ int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
     UINT icon = uType & kIconMask;
     if ((uType & kButtonMask) != MB_OK || (uType & ~(kButtonMask | kIconMask)) != 0 ||
         (icon != 0 && icon != MB_ICONERROR && icon != MB_ICONWARNING && icon != MB_ICONINFORMATION)) {
-        std::fprintf(stderr, "MessageBoxA: only MB_OK with an error, warning or information icon is supported\n");
+        platform::reportError("MessageBoxA", "only MB_OK with an error, warning or information icon is supported");
         return 0;
     }
     SDL_Window* owner = nullptr;
     if (hWnd) {
         owner = platform::sdlWindowFromHandle(hWnd);
         if (!owner) {
-            std::fprintf(stderr, "MessageBoxA: the owner is not a window\n");
+            platform::reportError("MessageBoxA", "the owner is not a window");
             return 0;
         }
     }
@@ -49,8 +50,9 @@ int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
     // SDL shows a simple message box with or without its video subsystem; it returns once the
     // box has been dismissed.
     if (SDL_ShowSimpleMessageBox(flags, caption.c_str(), text.c_str(), owner) != 0) {
-        std::fprintf(stderr, "MessageBoxA: cannot show a message box (%s); caption and text follow\n%s: %s\n",
-                     SDL_GetError(), caption.c_str(), text.c_str());
+        platform::reportError("MessageBoxA", "cannot show a message box (%s); caption and text follow",
+                              SDL_GetError());
+        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());  // the box's own words
     }
     return IDOK;
 }

@@ -5,10 +5,10 @@
 // the Win32 message Windows would post for that input, then hands out the oldest message.
 // Posted messages, input and WM_QUIT are all kept in the order they arrived.
 #include "platform/win32/text_encoding.h"
+#include "platform/common/report.h"
 #include "platform/win32/win32_layer.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <deque>
 
 namespace platform {
@@ -181,12 +181,10 @@ BOOL WINAPI PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFi
     if (!lpMsg || hWnd || wMsgFilterMin != 0 || wMsgFilterMax != 0 ||
         (wRemoveMsg != PM_REMOVE && wRemoveMsg != PM_NOREMOVE)) {
         // Said once: a pump that polls with these arguments would repeat it every turn.
-        static bool reported = false;
-        if (!reported) {
-            std::fprintf(stderr, "PeekMessageA: only a record, no window filter, the range 0..0 and "
-                                 "PM_REMOVE or PM_NOREMOVE are supported\n");
-            reported = true;
-        }
+        static platform::SaidOnce unsupported;
+        platform::reportErrorOnce(unsupported, "PeekMessageA",
+                                  "only a record, no window filter, the range 0..0 and PM_REMOVE or "
+                                  "PM_NOREMOVE are supported");
         return FALSE;
     }
     if (platform::videoReady()) {
@@ -216,7 +214,7 @@ LRESULT WINAPI DispatchMessageA(const MSG* lpMsg) {
 
 BOOL WINAPI PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     if (hWnd && !platform::findWindow(hWnd)) {
-        std::fprintf(stderr, "PostMessageA: not a window\n");
+        platform::reportError("PostMessageA", "not a window");
         return FALSE;
     }
     platform::post(hWnd, Msg, wParam, lParam);
@@ -226,7 +224,7 @@ BOOL WINAPI PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
 LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     platform::WindowRecord* record = platform::findWindow(hWnd);
     if (!record) {
-        std::fprintf(stderr, "SendMessageA: not a window\n");
+        platform::reportError("SendMessageA", "not a window");
         return 0;
     }
     return record->windowProc(hWnd, Msg, wParam, lParam);

@@ -1,10 +1,10 @@
 // Window classes and windows on SDL2: RegisterClassExA, AdjustWindowRect, CreateWindowExA,
 // ShowWindow, DestroyWindow, IsWindow, GetClientRect.
 #include "platform/win32/text_encoding.h"
+#include "platform/common/report.h"
 #include "platform/win32/win32_layer.h"
 #include "platform/win32/window_handles.h"
 
-#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -51,8 +51,8 @@ bool startVideo() {
     // run with no window anyone can see. SDL_VIDEODRIVER in the environment still wins.
     SDL_SetHint(SDL_HINT_VIDEODRIVER, SDL_getenv("WAYLAND_DISPLAY") ? "x11,wayland" : "x11");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "CreateWindowExA: no display to open a window on (%s); is DISPLAY set?\n",
-                     SDL_GetError());
+        platform::reportError("CreateWindowExA", "no display to open a window on (%s); is DISPLAY set?",
+                              SDL_GetError());
         return false;
     }
     // Characters arrive as SDL text input events, which the queue turns into WM_CHAR.
@@ -99,22 +99,22 @@ using platform::WindowRecord;
 
 ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* lpwcx) {
     if (!lpwcx || lpwcx->cbSize != sizeof(WNDCLASSEXA) || !lpwcx->lpfnWndProc) {
-        std::fprintf(stderr, "RegisterClassExA: no class description, wrong cbSize or no window procedure\n");
+        platform::reportError("RegisterClassExA", "no class description, wrong cbSize or no window procedure");
         return 0;
     }
     // Class names given as atoms (MAKEINTATOM) are not supported.
     if (!lpwcx->lpszClassName || reinterpret_cast<std::uintptr_t>(lpwcx->lpszClassName) < 0x10000 ||
         lpwcx->lpszClassName[0] == '\0') {
-        std::fprintf(stderr, "RegisterClassExA: the class needs a class name string\n");
+        platform::reportError("RegisterClassExA", "the class needs a class name string");
         return 0;
     }
     if (lpwcx->cbClsExtra != 0 || lpwcx->cbWndExtra != 0) {
-        std::fprintf(stderr, "RegisterClassExA: extra class or window bytes are not supported\n");
+        platform::reportError("RegisterClassExA", "extra class or window bytes are not supported");
         return 0;
     }
     std::string name = lpwcx->lpszClassName;
     if (platform::windowClasses().count(name)) {
-        std::fprintf(stderr, "RegisterClassExA: the class is already registered\n");
+        platform::reportError("RegisterClassExA", "the class is already registered");
         return 0;
     }
     platform::WindowClass& windowClass = platform::windowClasses()[name];
@@ -127,7 +127,7 @@ ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* lpwcx) {
 
 BOOL WINAPI AdjustWindowRect(LPRECT lpRect, DWORD dwStyle, BOOL bMenu) {
     if (!lpRect || !platform::supportedStyle(dwStyle) || bMenu) {
-        std::fprintf(stderr, "AdjustWindowRect: only WS_OVERLAPPEDWINDOW without a menu is supported\n");
+        platform::reportError("AdjustWindowRect", "only WS_OVERLAPPEDWINDOW without a menu is supported");
         return FALSE;
     }
     lpRect->left -= platform::kFrameBorder;
@@ -141,29 +141,29 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
                             int X, int Y, int nWidth, int nHeight, HWND hWndParent, HMENU hMenu,
                             HINSTANCE hInstance, LPVOID lpParam) {
     if (dwExStyle != 0 || !platform::supportedStyle(dwStyle) || hWndParent || hMenu) {
-        std::fprintf(stderr, "CreateWindowExA: only a top-level WS_OVERLAPPEDWINDOW window without "
-                             "extended style, parent or menu is supported\n");
+        platform::reportError("CreateWindowExA", "only a top-level WS_OVERLAPPEDWINDOW window without "
+                              "extended style, parent or menu is supported");
         return nullptr;
     }
     if (nWidth == CW_USEDEFAULT || nHeight == CW_USEDEFAULT) {
-        std::fprintf(stderr, "CreateWindowExA: a default window size is not supported\n");
+        platform::reportError("CreateWindowExA", "a default window size is not supported");
         return nullptr;
     }
     auto windowClass = lpClassName ? platform::windowClasses().find(lpClassName) : platform::windowClasses().end();
     if (windowClass == platform::windowClasses().end()) {
-        std::fprintf(stderr, "CreateWindowExA: the window class is not registered\n");
+        platform::reportError("CreateWindowExA", "the window class is not registered");
         return nullptr;
     }
     std::string title;
     if (!platform::cp932ToUtf8(lpWindowName ? lpWindowName : "", title)) {
-        std::fprintf(stderr, "CreateWindowExA: the window name is not valid code page 932 text\n");
+        platform::reportError("CreateWindowExA", "the window name is not valid code page 932 text");
         return nullptr;
     }
     // The client area is the outer size less the frame AdjustWindowRect adds.
     int clientWidth = nWidth - 2 * platform::kFrameBorder;
     int clientHeight = nHeight - 2 * platform::kFrameBorder - platform::kCaptionHeight;
     if (clientWidth <= 0 || clientHeight <= 0) {
-        std::fprintf(stderr, "CreateWindowExA: the window is too small for a client area\n");
+        platform::reportError("CreateWindowExA", "the window is too small for a client area");
         return nullptr;
     }
     if (!platform::startVideo()) return nullptr;
@@ -180,7 +180,7 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
     SDL_Window* sdlWindow = SDL_CreateWindow(title.c_str(), clientX, clientY, clientWidth, clientHeight,
                                              SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (!sdlWindow) {
-        std::fprintf(stderr, "CreateWindowExA: SDL could not create the window (%s)\n", SDL_GetError());
+        platform::reportError("CreateWindowExA", "SDL could not create the window (%s)", SDL_GetError());
         return nullptr;
     }
 
@@ -208,7 +208,7 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
 BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
     WindowRecord* record = platform::findWindow(hWnd);
     if (!record) {
-        std::fprintf(stderr, "ShowWindow: not a window\n");
+        platform::reportError("ShowWindow", "not a window");
         return FALSE;
     }
     SDL_Window* window = record->sdlWindow;
@@ -236,7 +236,7 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
         SDL_MinimizeWindow(window);
         break;
     default:
-        std::fprintf(stderr, "ShowWindow: show command %d is not supported\n", nCmdShow);
+        platform::reportError("ShowWindow", "show command %d is not supported", nCmdShow);
         return FALSE;
     }
     if (show != wasVisible) SendMessageA(hWnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
@@ -251,7 +251,7 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
 BOOL WINAPI DestroyWindow(HWND hWnd) {
     WindowRecord* record = platform::findWindow(hWnd);
     if (!record || record->destroying) {
-        std::fprintf(stderr, "DestroyWindow: not a window, or already being destroyed\n");
+        platform::reportError("DestroyWindow", "not a window, or already being destroyed");
         return FALSE;
     }
     record->destroying = true;
@@ -267,7 +267,7 @@ BOOL WINAPI IsWindow(HWND hWnd) { return platform::findWindow(hWnd) ? TRUE : FAL
 BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect) {
     WindowRecord* record = platform::findWindow(hWnd);
     if (!record || !lpRect) {
-        std::fprintf(stderr, "GetClientRect: not a window, or no rectangle\n");
+        platform::reportError("GetClientRect", "not a window, or no rectangle");
         return FALSE;
     }
     int width = 0;

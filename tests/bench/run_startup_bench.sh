@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
 # Start-up benchmark: each model in a fresh process, as the viewer starts, under a virtual X
 # server of its own (Mesa llvmpipe). Prints the steps of start-up, the time from process start
-# to the first presented frame, and the frame rate with the window open.
-#   tests/bench/run_startup_bench.sh [build-dir]
+# to the first presented frame, and the frame rate with the window open. Then the viewer
+# against Debian's fstl on the same two files (a scan-like model of 69k triangles 0.16 units
+# across, and a sphere of 1M triangles): process start to the first frame shown, seen through
+# the X server by startup_probe, REPS times each (default 7), interleaved, and the medians.
+# With BASELINE_EFFECT naming another effect file (an earlier multirendertarget.fx, say), the
+# viewer runs with that one too, from a directory of its own, in the same interleaved rounds.
+#   [REPS=N] [BASELINE_EFFECT=file.fx] tests/bench/run_startup_bench.sh [build-dir]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="$(realpath "${1:-$root/build}")"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j"$(nproc)" --target startup_bench rundir >/dev/null
+cmake --build "$build" -j8 --target startup_bench startup_probe mrtviewer rundir >/dev/null
 
 work="$(mktemp -d)"
 exec 3>"$work/displayfd"
@@ -39,3 +44,59 @@ run Saba2.stl
 run "$work/empty.stl"
 "$build/tests/bench/startup_bench" --write-sphere 1000000 "$work/sphere1m.stl"
 run "$work/sphere1m.stl"
+
+# The viewer against fstl: process start to the first frame shown.
+command -v fstl >/dev/null || { echo "fstl is not installed (apt-get install fstl)"; exit 0; }
+"$build/tests/bench/startup_bench" --write-scan "$work/scan.stl"
+reps="${REPS:-7}"
+probe() {  # seconds, label, model, program...
+  local seconds="$1" label="$2" model="$3"
+  shift 3
+  local out
+  out=$("$build/tests/bench/startup_probe" "$seconds" "$@" 2>/dev/null) || out="no-frame"
+  echo "$label $model $out" >>"$work/probe.txt"
+}
+if [ -n "${BASELINE_EFFECT:-}" ]; then
+  mkdir "$work/baseline"
+  cp "$BASELINE_EFFECT" "$work/baseline/multirendertarget.fx"
+fi
+for rep in $(seq "$reps"); do
+  for model in scan sphere1m; do
+    seconds=4
+    [ "$model" = sphere1m ] && seconds=6
+    if [ -n "${BASELINE_EFFECT:-}" ]; then
+      (cd "$work/baseline" && probe "$seconds" baseline-effect "$model" "$build/mrtviewer" "$work/$model.stl")
+    fi
+    # Alternate which program goes first.
+    if [ $((rep % 2)) -eq 1 ]; then
+      probe "$seconds" mrtviewer "$model" "$build/mrtviewer" "$work/$model.stl"
+      probe "$seconds" fstl "$model" fstl "$work/$model.stl"
+    else
+      probe "$seconds" fstl "$model" fstl "$work/$model.stl"
+      probe "$seconds" mrtviewer "$model" "$build/mrtviewer" "$work/$model.stl"
+    fi
+  done
+done
+echo "process start to the first frame shown (median of $reps, interleaved; window = window mapped):"
+awk '
+  $3 == "window" { key = $2 " " $1; first[key] = first[key] " " $6; win[key] = win[key] " " $4; n[key]++ }
+  $3 == "no-frame" { missed[$2 " " $1]++ }
+  function median(list,   a, k, i, j, t) {
+    k = split(list, a, " ")
+    for (i = 1; i <= k; i++) for (j = i + 1; j <= k; j++) if (a[j] + 0 < a[i] + 0) { t = a[i]; a[i] = a[j]; a[j] = t }
+    return k % 2 ? a[(k + 1) / 2] : (a[k / 2] + a[k / 2 + 1]) / 2
+  }
+  END {
+    split("scan sphere1m", models, " ")
+    for (m = 1; m <= 2; m++) {
+      ours = models[m] " mrtviewer"; peer = models[m] " fstl"
+      if (!(ours in n) || !(peer in n)) { print "  " models[m] ": no figures"; continue }
+      o = median(first[ours]); f = median(first[peer])
+      printf "  %-9s mrtviewer %7.1f ms (window %6.1f)   fstl %7.1f ms (window %6.1f)   ratio %.2f", \
+        models[m], o, median(win[ours]), f, median(win[peer]), o / f
+      if (missed[ours] + missed[peer] > 0) printf "   (runs without a frame: %d ours, %d fstl)", missed[ours], missed[peer]
+      printf "\n"
+      base = models[m] " baseline-effect"
+      if (base in n) printf "  %-9s mrtviewer with the baseline effect %7.1f ms: ours / baseline %.2f\n", models[m], median(first[base]), o / median(first[base])
+    }
+  }' "$work/probe.txt"

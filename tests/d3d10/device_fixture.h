@@ -12,39 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/common/com_ref.h"
 #include "platform/d3d10/effect_binding.h"
 #include "tests/support/program_window.h"
 
 namespace d3d10test {
 
-// Releases its interface when it goes; `&holder` releases first, as the program's ComHolder.
+// The layer's COM reference: `&ref` releases first, as the program's ComHolder.
 template <class T>
-class Ref {
-public:
-    Ref() = default;
-    Ref(const Ref&) = delete;
-    Ref& operator=(const Ref&) = delete;
-    ~Ref() { reset(); }
-    T* get() const { return p_; }
-    T* operator->() const { return p_; }
-    T** operator&() {
-        reset();
-        return &p_;
-    }
-    // Gives up the reference without releasing it.
-    T* detach() {
-        T* p = p_;
-        p_ = nullptr;
-        return p;
-    }
-    void reset() {
-        if (p_) p_->Release();
-        p_ = nullptr;
-    }
-
-private:
-    T* p_ = nullptr;
-};
+using Ref = platform::ComRef<T>;
 
 struct Rgba {
     float r, g, b, a;

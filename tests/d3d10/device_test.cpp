@@ -203,8 +203,9 @@ class ResourceRejectTest : public DeviceTest, public ::testing::WithParamInterfa
 
 TEST_P(ResourceRejectTest, InvalidDescriptionFailsWithAMessage) {
     const RejectCase& c = GetParam();
-    const unsigned char bytes[16] = {};
-    D3D10_SUBRESOURCE_DATA data{bytes, 16, 0};
+    // The 2 x 2 RGBA8 texture of the cases: two rows of 8 bytes.
+    const unsigned char bytes[2 * 2 * 4] = {};
+    D3D10_SUBRESOURCE_DATA data{bytes, 2 * 4, 0};
     testing::internal::CaptureStderr();
     HRESULT result = S_OK;
     if (c.kind == 0) {

@@ -1,10 +1,11 @@
 // Clears, draws, render-target routing, pipeline state and the hazard rule, read back through
 // staging textures as the program's tests would on Direct3D 10.
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "device_fixture.h"
-#include "platform/d3d10/device.h"  // the Direct3D 10 default state descriptions
+#include "platform/d3d10/default_states.h"
 
 namespace d3d10test {
 namespace {
@@ -410,6 +411,35 @@ TEST_F(RenderTest, BindingATextureForOutputUnbindsItForReading) {
     EXPECT_EQ(occurrences(said, "its shader-resource binding is removed"), 1u) << said;
     drawTexturedQuad();
     expectColor(pixel(readBack(output.texture.get()), 400, 400), kBlack, "after binding for output");
+}
+
+// The hazard notes are the debug layer's: without MRTVIEWER_DEBUG_LAYER=1 nothing is said, and
+// a note held back is still said once when the variable is set later.
+TEST_F(RenderTest, HazardNotesAreSaidOnlyWithTheDebugLayer) {
+    Target source;
+    Target output;
+    makeTarget(source);
+    makeTarget(output);
+    ID3D10RenderTargetView* outputViews[] = {output.renderView.get()};
+    ID3D10RenderTargetView* sourceViews[] = {source.renderView.get()};
+    auto provokeBothRules = [&] {
+        device->OMSetRenderTargets(1, outputViews, nullptr);
+        platform::gl::setShaderResource(device.get(), 0, source.shaderView.get());
+        device->OMSetRenderTargets(1, sourceViews, nullptr);  // output while read
+        platform::gl::setShaderResource(device.get(), 0, source.shaderView.get());  // read while output
+    };
+    unsetenv("MRTVIEWER_DEBUG_LAYER");
+    testing::internal::CaptureStderr();
+    provokeBothRules();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+    setenv("MRTVIEWER_DEBUG_LAYER", "1", 1);
+    testing::internal::CaptureStderr();
+    provokeBothRules();
+    provokeBothRules();
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(occurrences(said, "its shader-resource binding is removed"), 1u) << said;
+    EXPECT_EQ(occurrences(said, "null is bound there instead"), 1u) << said;
 }
 
 // A format with fewer components than the shader reads is valid: the rest read as 0, w as 1.

@@ -5,10 +5,14 @@
 #include <functional>
 #include <future>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#endif
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -51,12 +55,14 @@ struct SpecialFileCase {
     std::function<std::string()> make; // the path; empty when it cannot be made here
 };
 
+#ifndef _WIN32
 std::string tempPath(const char* name) {
     const std::string path = ::testing::TempDir() + "mesh_special_" +
                              std::to_string(static_cast<long>(getpid())) + "_" + name;
     std::remove(path.c_str());
     return path;
 }
+#endif
 
 class StlReaderSpecialFiles : public ::testing::TestWithParam<SpecialFileCase> {};
 
@@ -71,10 +77,12 @@ TEST_P(StlReaderSpecialFiles, FailAtOnceWithoutAllocating) {
         std::async(std::launch::async, [&mesh, &path] { return mesh.load(path.c_str()); });
     if (loaded.wait_for(std::chrono::seconds(5)) == std::future_status::timeout) {
         ADD_FAILURE() << "load is still waiting after 5 s";
+#ifndef _WIN32
         // A writer end lets a reader that waits for one go on.
         const int writer = open(path.c_str(), O_WRONLY | O_NONBLOCK);
         if (writer >= 0)
             close(writer);
+#endif
     }
     EXPECT_FALSE(loaded.get());
     EXPECT_LT(tracker.largest(), size_t(1) << 20);
@@ -83,6 +91,30 @@ TEST_P(StlReaderSpecialFiles, FailAtOnceWithoutAllocating) {
         std::remove(path.c_str());
 }
 
+std::string specialFileCaseName(const ::testing::TestParamInfo<SpecialFileCase>& info) {
+    return info.param.name;
+}
+
+#ifdef _WIN32
+INSTANTIATE_TEST_SUITE_P(
+    NotRegular, StlReaderSpecialFiles,
+    ::testing::Values(
+        // A character device opens like a file.
+        SpecialFileCase{"NulDevice", [] { return std::string("NUL"); }},
+        // The client end of a pipe whose server never writes; the server end stays open for
+        // the rest of the process.
+        SpecialFileCase{"NamedPipe",
+                        [] {
+                            const std::string path =
+                                "\\\\.\\pipe\\mesh_special_" +
+                                std::to_string(static_cast<unsigned long>(GetCurrentProcessId()));
+                            const HANDLE server = CreateNamedPipeA(
+                                path.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE, 1, 0, 0, 0,
+                                nullptr);
+                            return server != INVALID_HANDLE_VALUE ? path : std::string();
+                        }}),
+    specialFileCaseName);
+#else
 INSTANTIATE_TEST_SUITE_P(
     NotRegular, StlReaderSpecialFiles,
     ::testing::Values(
@@ -112,7 +144,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 close(s);
                             return bound ? path : std::string();
                         }}),
-    [](const ::testing::TestParamInfo<SpecialFileCase>& info) { return info.param.name; });
+    specialFileCaseName);
+#endif
 
 // Files that cannot hold what their header announces are rejected before anything is read
 // from past their end, and the mesh stays empty.

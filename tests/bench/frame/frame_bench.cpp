@@ -3,6 +3,12 @@
 // same work as plain OpenGL calls in a context of its own, side by side; plus the time to
 // compile the program's effect file.
 //
+// The blur before and after folding: the same frame with the plain blur (one fetch per tap,
+// weights worked out per pixel, tests/frame/plain_blur.fx appended to the effect) in place of
+// the viewer's folded one, and each part of the frame alone (the clears, the model pass, one
+// blur pass either way, the composite). These also count the CPU time of the whole process,
+// llvmpipe's drawing threads included: the work the frame costs the machine.
+//
 // The plain variant runs the very GL programs and sampler the effect built (shared with its
 // context), uploads a uniform block of the same size as often, and sets the pass states the
 // effect file names by hand, so the difference is what the layer and the effect add.
@@ -25,7 +31,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/d3d10/effect_binding.h"
@@ -33,6 +43,9 @@
 
 #ifndef EFFECT_FILE
 #error "EFFECT_FILE must name multirendertarget.fx"
+#endif
+#ifndef PLAIN_BLUR_FILE
+#error "PLAIN_BLUR_FILE must name the plain blur (tests/frame/plain_blur.fx)"
 #endif
 
 namespace {
@@ -104,6 +117,7 @@ struct LayerFrame {
     UINT modelIndexCount = 0;
     ID3D10Effect* effect = nullptr;
     ID3D10EffectTechnique* technique = nullptr;
+    ID3D10EffectTechnique* plainBlur = nullptr;  // "p2" with the plain blur
     ID3D10InputLayout* modelLayout = nullptr;
     Target targets[2];
     ID3D10Buffer* quadVertexBuffer = nullptr;
@@ -111,14 +125,29 @@ struct LayerFrame {
     D3DXMATRIX wv, wvp;
 
     bool create(const std::vector<ModelVertex>& vertices, const std::vector<uint32_t>& indices);
-    void frame(UINT indices);
+    // The viewer's frame; blur names the technique whose "p2" blurs.
+    void frame(UINT indices, ID3D10EffectTechnique* blur);
+    void frame(UINT indices) { frame(indices, technique); }
+    // Its parts, in the frame's order.
+    void clear();
+    void modelPass(UINT indices);
+    void quadInput();
+    void blurPass(ID3D10EffectTechnique* blur, bool horizontal);
+    void composite();
     void destroy();
 };
 
-ID3D10Effect* compileEffect(ID3D10Device* device) {
+std::string readFile(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+ID3D10Effect* compileEffect(ID3D10Device* device, const char* path = EFFECT_FILE) {
     ID3D10Effect* effect = nullptr;
     ID3D10Blob* errors = nullptr;
-    HRESULT result = D3DX10CreateEffectFromFileA(EFFECT_FILE, nullptr, nullptr, "fx_4_0",
+    HRESULT result = D3DX10CreateEffectFromFileA(path, nullptr, nullptr, "fx_4_0",
                                                  D3D10_SHADER_ENABLE_STRICTNESS, 0, device, nullptr,
                                                  nullptr, &effect, &errors, nullptr);
     if (FAILED(result)) {
@@ -150,9 +179,15 @@ bool LayerFrame::create(const std::vector<ModelVertex>& vertices, const std::vec
     D3D10_BUFFER_DESC ibDesc{modelIndexCount * 4, D3D10_USAGE_DEFAULT, D3D10_BIND_INDEX_BUFFER, 0, 0};
     D3D10_SUBRESOURCE_DATA ibData{indices.data(), 0, 0};
     device->CreateBuffer(&ibDesc, &ibData, &modelIndexBuffer);
-    effect = compileEffect(device);
+    // The viewer's effect with the plain blur after it.
+    const std::string path = "/tmp/frame_bench_" + std::to_string(static_cast<long>(getpid())) + ".fx";
+    std::ofstream(path, std::ios::binary) << readFile(EFFECT_FILE) << "\n" << readFile(PLAIN_BLUR_FILE);
+    effect = compileEffect(device, path.c_str());
+    std::remove(path.c_str());
     if (!effect) return false;
     technique = effect->GetTechniqueByName("tech");
+    plainBlur = effect->GetTechniqueByName("plainBlur");
+    if (!plainBlur->IsValid()) return false;
     const D3D10_INPUT_ELEMENT_DESC modelElements[] = {
         {"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0, D3D10_INPUT_PER_VERTEX_DATA, 0},
         {"TEXCOORD", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 12, D3D10_INPUT_PER_VERTEX_DATA, 0}};
@@ -189,17 +224,27 @@ bool LayerFrame::create(const std::vector<ModelVertex>& vertices, const std::vec
     return modelLayout && quadLayout;
 }
 
-void LayerFrame::frame(UINT indices) {
+void LayerFrame::frame(UINT indices, ID3D10EffectTechnique* blur) {
+    clear();
+    modelPass(indices);
+    quadInput();
+    blurPass(blur, true);
+    blurPass(blur, false);
+    composite();
+}
+
+void LayerFrame::clear() {
     static const FLOAT gray[4] = {0.2f, 0.2f, 0.2f, 1.0f};
     static const FLOAT black[4] = {0, 0, 0, 1};
-    static float horizontal[4] = {0.00125f, 0, 0, 0};
-    static float vertical[4] = {0, 0.00125f, 0, 0};
     D3D10_VIEWPORT viewport{0, 0, kSize, kSize, 0.0f, 1.0f};
     device->RSSetViewports(1, &viewport);
     device->ClearRenderTargetView(backBufferView, gray);
     device->ClearRenderTargetView(targets[0].renderView, black);
     device->ClearRenderTargetView(targets[1].renderView, black);
     device->ClearDepthStencilView(depthView, D3D10_CLEAR_DEPTH, 1.0f, 0);
+}
+
+void LayerFrame::modelPass(UINT indices) {
     ID3D10RenderTargetView* modelTargets[] = {backBufferView, targets[0].renderView};
     device->OMSetRenderTargets(2, modelTargets, depthView);
     UINT stride = sizeof(ModelVertex), offset = 0;
@@ -214,26 +259,33 @@ void LayerFrame::frame(UINT indices) {
     effect->GetVariableByName("modelAlpha")->AsScalar()->SetFloat(1.0f);
     technique->GetPassByName("p0")->Apply(0);
     device->DrawIndexed(indices, 0, 0);
+}
 
-    stride = sizeof(QuadVertex);
+void LayerFrame::quadInput() {
+    UINT stride = sizeof(QuadVertex), offset = 0;
     device->IASetVertexBuffers(0, 1, &quadVertexBuffer, &stride, &offset);
     device->IASetInputLayout(quadLayout);
     device->IASetPrimitiveTopology(D3D10_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
     effect->GetVariableByName("blurUVCount")->AsScalar()->SetInt(40);
-    ID3D10EffectShaderResourceVariable* tex = effect->GetVariableByName("tex")->AsShaderResource();
-    ID3D10EffectVectorVariable* unit = effect->GetVariableByName("blurUVUnit")->AsVector();
-    unit->SetFloatVector(horizontal);
-    tex->SetResource(targets[0].shaderView);
-    device->OMSetRenderTargets(1, &targets[1].renderView, nullptr);
-    technique->GetPassByName("p2")->Apply(0);
+}
+
+// Horizontally target 0 into target 1, vertically back.
+void LayerFrame::blurPass(ID3D10EffectTechnique* blur, bool horizontal) {
+    static float horizontalStep[4] = {0.00125f, 0, 0, 0};
+    static float verticalStep[4] = {0, 0.00125f, 0, 0};
+    const Target& from = targets[horizontal ? 0 : 1];
+    const Target& to = targets[horizontal ? 1 : 0];
+    effect->GetVariableByName("blurUVUnit")->AsVector()->SetFloatVector(horizontal ? horizontalStep : verticalStep);
+    effect->GetVariableByName("tex")->AsShaderResource()->SetResource(from.shaderView);
+    ID3D10RenderTargetView* view = to.renderView;
+    device->OMSetRenderTargets(1, &view, nullptr);
+    blur->GetPassByName("p2")->Apply(0);
     device->Draw(4, 0);
-    unit->SetFloatVector(vertical);
-    tex->SetResource(targets[1].shaderView);
-    device->OMSetRenderTargets(1, &targets[0].renderView, nullptr);
-    technique->GetPassByName("p2")->Apply(0);
-    device->Draw(4, 0);
+}
+
+void LayerFrame::composite() {
     effect->GetVariableByName("brightnessPower")->AsScalar()->SetFloat(10.0f);
-    tex->SetResource(targets[0].shaderView);
+    effect->GetVariableByName("tex")->AsShaderResource()->SetResource(targets[0].shaderView);
     device->OMSetRenderTargets(1, &backBufferView, nullptr);
     technique->GetPassByName("p1")->Apply(0);
     device->Draw(4, 0);
@@ -552,6 +604,57 @@ void BM_FramePlainGL(benchmark::State& state) {
 }
 BENCHMARK(BM_FramePlainGL)->Apply(frameBenchmarkSettings);
 
+// The viewer's frame with the plain blur in place of the folded one: the frame before folding.
+void BM_FrameThroughLayerPlainBlur(benchmark::State& state) {
+    platform::gl::makeContextCurrent(layerFrame->device);
+    for (auto _ : state) {
+        layerFrame->frame(static_cast<UINT>(state.range(0)), layerFrame->plainBlur);
+        glFinish();
+    }
+}
+BENCHMARK(BM_FrameThroughLayerPlainBlur)->Apply(frameBenchmarkSettings)->MeasureProcessCPUTime();
+// The same frame again, counted like the one above (the whole process's CPU time).
+BENCHMARK(BM_FrameThroughLayer)->Name("BM_FrameThroughLayerFoldedBlur")->Apply(frameBenchmarkSettings)->MeasureProcessCPUTime();
+
+// Each part of the frame alone, the whole model drawn: what the frame's time is made of.
+enum Part { kClears, kModelPass, kFoldedBlurPass, kPlainBlurPass, kCompositePass, kPartCount };
+const char* const kPartNames[kPartCount] = {"clears", "depth clear + model pass", "one folded blur pass",
+                                            "one plain blur pass", "composite"};
+
+void BM_FramePart(benchmark::State& state) {
+    platform::gl::makeContextCurrent(layerFrame->device);
+    const Part part = static_cast<Part>(state.range(0));
+    state.SetLabel(kPartNames[part]);
+    // Every target holds a frame's picture, so each part reads what it would read in the frame.
+    layerFrame->frame(kModelIndices);
+    glFinish();
+    for (auto _ : state) {
+        switch (part) {
+        case kClears: layerFrame->clear(); break;
+        case kModelPass:
+            // With the depth of the last draw left in place every fragment would fail the test.
+            layerFrame->device->ClearDepthStencilView(layerFrame->depthView, D3D10_CLEAR_DEPTH, 1.0f, 0);
+            layerFrame->modelPass(kModelIndices);
+            break;
+        case kFoldedBlurPass:
+            layerFrame->quadInput();
+            layerFrame->blurPass(layerFrame->technique, true);
+            break;
+        case kPlainBlurPass:
+            layerFrame->quadInput();
+            layerFrame->blurPass(layerFrame->plainBlur, true);
+            break;
+        case kCompositePass:
+            layerFrame->quadInput();
+            layerFrame->composite();
+            break;
+        case kPartCount: break;
+        }
+        glFinish();
+    }
+}
+BENCHMARK(BM_FramePart)->DenseRange(0, kPartCount - 1)->Unit(benchmark::kMillisecond)->MinTime(2.0)->MinWarmUpTime(0.5)->UseRealTime()->MeasureProcessCPUTime();
+
 // Compiling the program's effect file (parse, HLSL to SPIR-V to GLSL, GL programs).
 void BM_EffectCompile(benchmark::State& state) {
     platform::gl::makeContextCurrent(layerFrame->device);
@@ -585,6 +688,10 @@ public:
                 (whole ? plain_ : plainSmall_) = run.GetAdjustedRealTime();
                 if (whole) plainCpu_ = run.GetAdjustedCPUTime();
             }
+            if (name == "BM_FrameThroughLayerPlainBlur" || name == "BM_FrameThroughLayerFoldedBlur" ||
+                name == "BM_FramePart") {
+                figures_[name + "/" + run.run_name.args] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -602,6 +709,32 @@ public:
             std::printf("one-triangle frame (the calls themselves): %.3f ms vs %.3f ms\n", layerSmall_,
                         plainSmall_);
         }
+        // Folded against plain blur: real time and the whole process's CPU time.
+        auto ratio = [&](const char* what, const std::string& after, const std::string& before) {
+            auto a = figures_.find(after);
+            auto b = figures_.find(before);
+            if (a == figures_.end() || b == figures_.end() || b->second.real <= 0 || b->second.cpu <= 0) return;
+            std::printf("%s, folded / plain blur: %.2fx real (%.2f vs %.2f ms), %.2fx process CPU (%.2f vs %.2f ms)\n",
+                        what, a->second.real / b->second.real, a->second.real, b->second.real,
+                        a->second.cpu / b->second.cpu, a->second.cpu, b->second.cpu);
+        };
+        const std::string model = std::to_string(kModelIndices);
+        ratio("frame, whole model", "BM_FrameThroughLayerFoldedBlur/" + model, "BM_FrameThroughLayerPlainBlur/" + model);
+        ratio("frame, one triangle", "BM_FrameThroughLayerFoldedBlur/3", "BM_FrameThroughLayerPlainBlur/3");
+        ratio("one blur pass", "BM_FramePart/" + std::to_string(kFoldedBlurPass),
+              "BM_FramePart/" + std::to_string(kPlainBlurPass));
+        // What the folded frame is made of.
+        auto folded = figures_.find("BM_FrameThroughLayerFoldedBlur/" + model);
+        if (folded != figures_.end() && folded->second.cpu > 0) {
+            for (int part : {kClears, kModelPass, kFoldedBlurPass, kCompositePass}) {
+                auto f = figures_.find("BM_FramePart/" + std::to_string(part));
+                if (f == figures_.end()) continue;
+                const int times = part == kFoldedBlurPass ? 2 : 1;
+                std::printf("  %-26s x%d: %5.1f %% of the frame's process CPU, %5.1f %% of its real time\n",
+                            kPartNames[part], times, 100.0 * times * f->second.cpu / folded->second.cpu,
+                            100.0 * times * f->second.real / folded->second.real);
+            }
+        }
     }
 
 private:
@@ -611,6 +744,11 @@ private:
     double plainCpu_ = 0;
     double layerSmall_ = 0;
     double plainSmall_ = 0;
+    struct Figure {
+        double real = 0;
+        double cpu = 0;
+    };
+    std::map<std::string, Figure> figures_;
 };
 
 }  // namespace

@@ -1,16 +1,21 @@
-// ID3D10Blob: a block of bytes the layer hands out (the effect framework's error text).
+// ID3D10Blob: a block of bytes the layer hands out (D3D10CreateBlob, and the effect
+// framework's error text).
+#pragma once
+
 #include <d3d10.h>
 
+#include <string>
 #include <vector>
 
 #include "platform/common/com_object.h"
 
-namespace platform::gl {
-namespace {
+namespace platform {
 
 class Blob final : public ComObject<ID3D10Blob, IID_ID3D10Blob> {
 public:
     explicit Blob(SIZE_T size) : bytes_(size) {}
+    // The text and a terminating zero.
+    explicit Blob(const std::string& text);
     LPVOID STDMETHODCALLTYPE GetBufferPointer() override { return bytes_.data(); }
     SIZE_T STDMETHODCALLTYPE GetBufferSize() override { return bytes_.size(); }
 
@@ -18,11 +23,4 @@ private:
     std::vector<unsigned char> bytes_;
 };
 
-}  // namespace
-}  // namespace platform::gl
-
-HRESULT WINAPI D3D10CreateBlob(SIZE_T NumBytes, LPD3D10BLOB* ppBuffer) {
-    if (ppBuffer == nullptr) return E_INVALIDARG;
-    *ppBuffer = new platform::gl::Blob(NumBytes);
-    return S_OK;
-}
+}  // namespace platform

@@ -1,0 +1,101 @@
+# The Windows build: the program's own folders (mesh/, render/, app/) against the platform's
+# headers and import libraries from MinGW-w64. Of the project's platform/ only the D3DX10
+# declarations are used (MinGW-w64 has no D3DX10 headers); the Linux layer is not built.
+# Included from the top-level CMakeLists.txt when the target is Windows
+# (--toolchain cmake/mingw-w64-x86_64.cmake).
+
+option(MRTVIEWER_BUILD_TESTS "Build the mesh tests for Windows (needs Google Test's sources)" OFF)
+set(MRTVIEWER_GOOGLETEST_SOURCE_DIR /usr/src/googletest CACHE PATH
+    "Google Test's sources (Debian's googletest package), built here for Windows")
+
+# One self-contained program: no libgcc, libstdc++ or winpthread DLLs beside it.
+add_link_options(-static-libgcc -static-libstdc++ -static)
+
+# The layer's target names stand for the platform's libraries, so that the program's folders
+# build unchanged.
+add_library(platform_win32 INTERFACE)
+target_link_libraries(platform_win32 INTERFACE user32)
+add_library(platform_winmain INTERFACE)
+add_library(platform_d3d10 INTERFACE)
+target_link_libraries(platform_d3d10 INTERFACE d3d10 dxguid)
+# d3dx10.h and d3dx10math.h alone, in a folder of their own: their own includes (windows.h,
+# d3d10.h) must find MinGW-w64's headers, not the layer's.
+set(MRTVIEWER_D3DX10_INCLUDE ${CMAKE_BINARY_DIR}/d3dx10-include)
+foreach(header d3dx10.h d3dx10math.h)
+  configure_file(${PROJECT_SOURCE_DIR}/platform/include/${header}
+                 ${MRTVIEWER_D3DX10_INCLUDE}/${header} COPYONLY)
+endforeach()
+add_library(platform_d3dx10 INTERFACE)
+target_include_directories(platform_d3dx10 INTERFACE ${MRTVIEWER_D3DX10_INCLUDE})
+target_link_libraries(platform_d3dx10 INTERFACE d3dx10_43 platform_d3d10)
+
+add_subdirectory(mesh)
+add_subdirectory(render)
+add_subdirectory(app)
+set_target_properties(mrtviewer PROPERTIES WIN32_EXECUTABLE ON)
+
+# The sample model generator, built for this machine (it runs during the build), and the
+# test tools that run on this machine (tests/windows) ...
+include(ExternalProject)
+set(MRTVIEWER_HOST_GENERATOR ${CMAKE_BINARY_DIR}/host-tools/make_sample_model)
+set(MRTVIEWER_HOST_WELD_DUMP ${CMAKE_BINARY_DIR}/host-tools/weld_dump)
+set(MRTVIEWER_HOST_WATCH_WINDOWS ${CMAKE_BINARY_DIR}/host-tools/watch_windows)
+set(host_test_tools)
+if(MRTVIEWER_BUILD_TESTS)
+  set(host_test_tools ${MRTVIEWER_HOST_WELD_DUMP} ${MRTVIEWER_HOST_WATCH_WINDOWS})
+endif()
+ExternalProject_Add(host_tools
+  SOURCE_DIR ${PROJECT_SOURCE_DIR}/cmake/host-tools
+  BINARY_DIR ${CMAKE_BINARY_DIR}/host-tools
+  CMAKE_ARGS -DMRTVIEWER_SOURCE_DIR=${PROJECT_SOURCE_DIR} -DCMAKE_BUILD_TYPE=Release
+             -DMRTVIEWER_BUILD_TESTS=${MRTVIEWER_BUILD_TESTS}
+  INSTALL_COMMAND ""
+  BUILD_BYPRODUCTS ${MRTVIEWER_HOST_GENERATOR} ${host_test_tools}
+  BUILD_ALWAYS ON)
+# ... and for Windows, for the mesh tests that run it.
+add_library(sample_model STATIC tools/sample_model.cpp)
+target_include_directories(sample_model PUBLIC ${PROJECT_SOURCE_DIR})
+add_executable(make_sample_model tools/make_sample_model.cpp)
+target_link_libraries(make_sample_model PRIVATE sample_model)
+
+# build-windows/rundir: the program, the sample model under the default name and the effect
+# file, ready to be copied to a Windows machine.
+set(RUNDIR ${CMAKE_BINARY_DIR}/rundir)
+add_custom_command(
+  OUTPUT ${RUNDIR}/Saba2.stl
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${RUNDIR}
+  COMMAND ${MRTVIEWER_HOST_GENERATOR} ${RUNDIR}/Saba2.stl
+  DEPENDS host_tools ${MRTVIEWER_HOST_GENERATOR}
+  COMMENT "Writing the sample model rundir/Saba2.stl")
+add_custom_command(
+  OUTPUT ${RUNDIR}/multirendertarget.fx
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${RUNDIR}
+  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/shaders/multirendertarget.fx ${RUNDIR}/
+  DEPENDS ${PROJECT_SOURCE_DIR}/shaders/multirendertarget.fx
+  COMMENT "Copying multirendertarget.fx into rundir")
+add_custom_command(
+  OUTPUT ${RUNDIR}/mrtviewer.exe
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${RUNDIR}
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:mrtviewer> ${RUNDIR}/
+  DEPENDS mrtviewer
+  COMMENT "Copying mrtviewer.exe into rundir")
+add_custom_target(rundir ALL
+  DEPENDS ${RUNDIR}/Saba2.stl ${RUNDIR}/multirendertarget.fx ${RUNDIR}/mrtviewer.exe)
+
+if(MRTVIEWER_BUILD_TESTS)
+  enable_testing()
+  # Tests run under Wine, in a prefix of this build's own (tools/windows-wine.sh); CTest lists
+  # the cases when it runs them, so building needs no Wine.
+  set(CMAKE_CROSSCOMPILING_EMULATOR
+      ${CMAKE_COMMAND} -E env WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix
+      ${PROJECT_SOURCE_DIR}/tools/windows-wine.sh)
+  set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
+  # Google Test from its sources, for Windows; found by the tests' find_package(GTest) through
+  # cmake/gtest/GTestConfig.cmake.
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory(${MRTVIEWER_GOOGLETEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  set(GTest_DIR ${PROJECT_SOURCE_DIR}/cmake/gtest CACHE PATH "" FORCE)
+  add_subdirectory(tests/mesh)
+  add_subdirectory(tests/windows)
+endif()

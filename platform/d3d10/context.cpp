@@ -1,0 +1,341 @@
+// The device's pipeline calls: input assembly, output merger and rasterizer, draws, clears,
+// ClearState, Flush and CopyResource. Bindings are recorded in PipelineBindings; the GL side of
+// each goes through the state cache.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdint>
+
+#include "platform/d3d10/default_states.h"
+#include "platform/d3d10/device.h"
+#include "platform/d3d10/gl_enums.h"
+#include "platform/d3d10/resources.h"
+#include "platform/d3d10/validation.h"
+
+namespace platform::gl {
+
+// ---------------------------------------------------------------------------------------------
+// Input assembly
+
+void STDMETHODCALLTYPE Device::IASetInputLayout(ID3D10InputLayout* pInputLayout) {
+    bindings_.inputLayout.assign(static_cast<InputLayout*>(pInputLayout));
+    bindings_.inputChanged = true;
+}
+
+void STDMETHODCALLTYPE Device::IASetVertexBuffers(UINT StartSlot, UINT NumBuffers,
+                                                  ID3D10Buffer* const* ppVertexBuffers,
+                                                  const UINT* pStrides, const UINT* pOffsets) {
+    const char* call = "ID3D10Device::IASetVertexBuffers";
+    if (StartSlot >= PipelineBindings::kVertexSlots ||
+        NumBuffers > PipelineBindings::kVertexSlots - StartSlot) {
+        reportError(call, "slots %u to %u do not exist", StartSlot, StartSlot + NumBuffers);
+        return;
+    }
+    for (UINT i = 0; i < NumBuffers; ++i) {
+        UINT slot = StartSlot + i;
+        Buffer* buffer = ppVertexBuffers ? static_cast<Buffer*>(ppVertexBuffers[i]) : nullptr;
+        if (buffer && !(buffer->desc().BindFlags & D3D10_BIND_VERTEX_BUFFER)) {
+            reportError(call, "the buffer for slot %u was not created with D3D10_BIND_VERTEX_BUFFER",
+                        slot);
+            buffer = nullptr;
+        }
+        bindings_.vertexBuffers[slot].assign(buffer);
+        bindings_.strides[slot] = pStrides ? pStrides[i] : 0;
+        bindings_.offsets[slot] = pOffsets ? pOffsets[i] : 0;
+    }
+    bindings_.inputChanged = true;
+}
+
+void STDMETHODCALLTYPE Device::IASetIndexBuffer(ID3D10Buffer* pIndexBuffer, DXGI_FORMAT Format,
+                                                UINT Offset) {
+    const char* call = "ID3D10Device::IASetIndexBuffer";
+    Buffer* buffer = static_cast<Buffer*>(pIndexBuffer);
+    if (buffer && Format != DXGI_FORMAT_R16_UINT && Format != DXGI_FORMAT_R32_UINT) {
+        reportError(call, "index format %s is neither R16_UINT nor R32_UINT", formatName(Format));
+        buffer = nullptr;
+    }
+    if (buffer && !(buffer->desc().BindFlags & D3D10_BIND_INDEX_BUFFER)) {
+        reportError(call, "the buffer was not created with D3D10_BIND_INDEX_BUFFER");
+        buffer = nullptr;
+    }
+    bindings_.indexBuffer.assign(buffer);
+    bindings_.indexType = Format == DXGI_FORMAT_R16_UINT ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
+    bindings_.indexSize = Format == DXGI_FORMAT_R16_UINT ? 2 : 4;
+    bindings_.indexOffset = Offset;
+    bindings_.inputChanged = true;
+}
+
+void STDMETHODCALLTYPE Device::IASetPrimitiveTopology(D3D10_PRIMITIVE_TOPOLOGY Topology) {
+    bindings_.primitiveMode = glTopology(Topology);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Draws
+
+// The layout's vertex array with the bound buffers attached (a slot without a buffer reads
+// zeros, as in Direct3D).
+void Device::attachVertexInput() {
+    const InputLayout* layout = bindings_.inputLayout.get();
+    GLuint vertexArray = layout ? layout->vertexArray() : emptyVao_;
+    bindVertexArray(gl_, vertexArray);
+    if (layout == nullptr) return;
+    for (UINT slot = 0; slot < PipelineBindings::kVertexSlots; ++slot) {
+        if (!(layout->slotMask() & (1u << slot))) continue;
+        const Buffer* buffer = bindings_.vertexBuffers[slot].get();
+        glVertexArrayVertexBuffer(vertexArray, slot, buffer ? buffer->name() : zeroBuffer_,
+                                  buffer ? static_cast<GLintptr>(bindings_.offsets[slot]) : 0,
+                                  buffer ? static_cast<GLsizei>(bindings_.strides[slot]) : 0);
+    }
+    const Buffer* indices = bindings_.indexBuffer.get();
+    glVertexArrayElementBuffer(vertexArray, indices ? indices->name() : 0);
+}
+
+bool Device::prepareDraw(const char* call) {
+    if (!makeCurrent()) return false;
+    // Direct3D draws nothing without a vertex shader or a topology.
+    if (gl_.pipeline == 0) {
+        reportNote(drawWithoutShaders_, call,
+                   "no shaders are bound (apply an effect pass first); nothing drawn (said once)");
+        return false;
+    }
+    if (bindings_.primitiveMode == 0) {
+        reportNote(drawWithoutTopology_, call, "no primitive topology is set; nothing drawn (said once)");
+        return false;
+    }
+    // Direct3D 10 cuts strips at the all-ones index; in lists that index is just a vertex
+    // number. GL's restart applies to every topology, so it is on for strips only.
+    setPrimitiveRestart(gl_, isStrip(bindings_.primitiveMode));
+    if (bindings_.inputChanged) {
+        attachVertexInput();
+        bindings_.inputChanged = false;
+    }
+    return true;
+}
+
+void STDMETHODCALLTYPE Device::Draw(UINT VertexCount, UINT StartVertexLocation) {
+    if (VertexCount == 0 || !prepareDraw("ID3D10Device::Draw")) return;
+    glDrawArrays(bindings_.primitiveMode, static_cast<GLint>(StartVertexLocation),
+                 static_cast<GLsizei>(VertexCount));
+}
+
+void STDMETHODCALLTYPE Device::DrawIndexed(UINT IndexCount, UINT StartIndexLocation,
+                                           INT BaseVertexLocation) {
+    const char* call = "ID3D10Device::DrawIndexed";
+    if (IndexCount == 0 || !prepareDraw(call)) return;
+    const Buffer* indices = bindings_.indexBuffer.get();
+    if (indices == nullptr) {
+        reportError(call, "no index buffer is bound; nothing drawn");
+        return;
+    }
+    bool noLayout = !bindings_.inputLayout;
+    if (noLayout) glVertexArrayElementBuffer(emptyVao_, indices->name());
+    std::uintptr_t start =
+        bindings_.indexOffset + static_cast<std::uintptr_t>(StartIndexLocation) * bindings_.indexSize;
+    glDrawElementsBaseVertex(bindings_.primitiveMode, static_cast<GLsizei>(IndexCount),
+                             bindings_.indexType, reinterpret_cast<const void*>(start),
+                             BaseVertexLocation);
+    if (noLayout) glVertexArrayElementBuffer(emptyVao_, 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Output merger and rasterizer
+
+bool Device::boundForOutput(const Texture2D* texture) const {
+    for (const ComRef<RenderTargetView>& view : bindings_.renderTargets) {
+        if (view && view->texture() == texture) return true;
+    }
+    return bindings_.depthStencil && bindings_.depthStencil->texture() == texture;
+}
+
+void Device::unbindShaderResourcesOf(const Texture2D* texture) {
+    for (GLuint unit = 0; unit < static_cast<GLuint>(maxTextureUnits_); ++unit) {
+        ComRef<ShaderResourceView>& view = bindings_.shaderResources[unit];
+        if (!view || view->texture() != texture) continue;
+        reportNote(outputWhileRead_, "ID3D10Device::OMSetRenderTargets",
+                   "a texture bound for reading (unit %u) is now bound for output; its "
+                   "shader-resource binding is removed, as Direct3D 10 does (said once)",
+                   unit);
+        bindTextureUnit(gl_, unit, 0);
+        view.reset();
+    }
+}
+
+// The framebuffer with the bound views attached (the attachment-less one when there are none).
+void Device::updateOutputFramebuffer() {
+    FramebufferKey key;
+    for (UINT slot = 0; slot < D3D10_SIMULTANEOUS_RENDER_TARGET_COUNT; ++slot) {
+        const RenderTargetView* view = bindings_.renderTargets[slot].get();
+        if (view == nullptr) continue;
+        key.textures[slot] = view->texture()->name();
+        key.mips[slot] = view->mip();
+    }
+    if (const DepthStencilView* view = bindings_.depthStencil.get()) {
+        key.textures[FramebufferKey::kDepthSlot] = view->texture()->name();
+        key.mips[FramebufferKey::kDepthSlot] = view->mip();
+    }
+    bindings_.framebuffer = key.empty() ? nullFramebuffer_ : framebuffers_.get(key);
+    bindOutputFramebuffer();
+}
+
+void STDMETHODCALLTYPE Device::OMSetRenderTargets(UINT NumViews,
+                                                  ID3D10RenderTargetView* const* ppRenderTargetViews,
+                                                  ID3D10DepthStencilView* pDepthStencilView) {
+    if (NumViews > D3D10_SIMULTANEOUS_RENDER_TARGET_COUNT) {
+        reportError("ID3D10Device::OMSetRenderTargets", "%u render targets, at most %d", NumViews,
+                    D3D10_SIMULTANEOUS_RENDER_TARGET_COUNT);
+        return;
+    }
+    if (!makeCurrent()) return;
+    for (UINT slot = 0; slot < D3D10_SIMULTANEOUS_RENDER_TARGET_COUNT; ++slot) {
+        ID3D10RenderTargetView* view =
+            slot < NumViews && ppRenderTargetViews ? ppRenderTargetViews[slot] : nullptr;
+        bindings_.renderTargets[slot].assign(static_cast<RenderTargetView*>(view));
+    }
+    bindings_.depthStencil.assign(static_cast<DepthStencilView*>(pDepthStencilView));
+    // The hazard rule: what is bound for output is not bound for reading.
+    for (const ComRef<RenderTargetView>& view : bindings_.renderTargets) {
+        if (view) unbindShaderResourcesOf(view->texture());
+    }
+    if (bindings_.depthStencil) unbindShaderResourcesOf(bindings_.depthStencil->texture());
+    updateOutputFramebuffer();
+}
+
+void STDMETHODCALLTYPE Device::RSSetViewports(UINT NumViewports, const D3D10_VIEWPORT* pViewports) {
+    if (NumViewports > 16 || (NumViewports > 0 && pViewports == nullptr)) {
+        reportError("ID3D10Device::RSSetViewports", "%u viewports, at most 16", NumViewports);
+        return;
+    }
+    if (!makeCurrent()) return;
+    // With the upper-left origin a Direct3D viewport is a GL viewport as it stands.
+    for (UINT i = 0; i < NumViewports; ++i) {
+        const D3D10_VIEWPORT& viewport = pViewports[i];
+        glViewportIndexedf(i, static_cast<GLfloat>(viewport.TopLeftX),
+                           static_cast<GLfloat>(viewport.TopLeftY),
+                           static_cast<GLfloat>(viewport.Width), static_cast<GLfloat>(viewport.Height));
+        glDepthRangeIndexed(i, viewport.MinDepth, viewport.MaxDepth);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Clears: the whole view, whatever the write masks and the scissor test say.
+
+void STDMETHODCALLTYPE Device::ClearRenderTargetView(ID3D10RenderTargetView* pRenderTargetView,
+                                                     const FLOAT ColorRGBA[4]) {
+    if (pRenderTargetView == nullptr || ColorRGBA == nullptr) {
+        reportError("ID3D10Device::ClearRenderTargetView", "no view or no colour");
+        return;
+    }
+    if (!makeCurrent()) return;
+    clearColor(gl_, static_cast<RenderTargetView*>(pRenderTargetView)->clearFramebuffer(), ColorRGBA);
+}
+
+void STDMETHODCALLTYPE Device::ClearDepthStencilView(ID3D10DepthStencilView* pDepthStencilView,
+                                                     UINT ClearFlags, FLOAT Depth, UINT8 Stencil) {
+    (void)Stencil;  // the one depth format has no stencil
+    if (pDepthStencilView == nullptr) {
+        reportError("ID3D10Device::ClearDepthStencilView", "no view");
+        return;
+    }
+    if (!(ClearFlags & D3D10_CLEAR_DEPTH) || !makeCurrent()) return;
+    clearDepth(gl_, static_cast<DepthStencilView*>(pDepthStencilView)->clearFramebuffer(),
+               std::clamp(Depth, 0.0f, 1.0f));
+}
+
+// ---------------------------------------------------------------------------------------------
+// ClearState, Flush, CopyResource
+
+void STDMETHODCALLTYPE Device::ClearState() {
+    bool current = makeCurrent();
+    bindings_.inputLayout.reset();
+    for (UINT slot = 0; slot < PipelineBindings::kVertexSlots; ++slot) {
+        bindings_.vertexBuffers[slot].reset();
+        bindings_.strides[slot] = bindings_.offsets[slot] = 0;
+    }
+    bindings_.indexBuffer.reset();
+    bindings_.indexOffset = 0;
+    bindings_.primitiveMode = 0;
+    bindings_.inputChanged = true;
+    for (ComRef<RenderTargetView>& view : bindings_.renderTargets) view.reset();
+    bindings_.depthStencil.reset();
+    for (GLuint unit = 0; unit < static_cast<GLuint>(maxTextureUnits_); ++unit) {
+        if (!bindings_.shaderResources[unit]) continue;
+        if (current) bindTextureUnit(gl_, unit, 0);
+        bindings_.shaderResources[unit].reset();
+    }
+    if (!current) return;
+    for (GLuint unit = 0; unit < static_cast<GLuint>(maxTextureUnits_); ++unit) bindSampler(gl_, unit, 0);
+    for (GLuint binding = 0; binding < static_cast<GLuint>(maxUniformBuffers_); ++binding) {
+        bindUniformBuffer(gl_, binding, 0);
+    }
+    bindProgramPipeline(gl_, 0);
+    bindVertexArray(gl_, emptyVao_);
+    updateOutputFramebuffer();
+    applyDefaultStates();
+}
+
+void STDMETHODCALLTYPE Device::Flush() {
+    if (makeCurrent()) glFlush();
+}
+
+namespace {
+
+void copyBuffer(const char* call, Buffer& dst, const Buffer& src) {
+    if (dst.desc().ByteWidth != src.desc().ByteWidth) {
+        reportError(call, "buffers of %u and %u bytes", dst.desc().ByteWidth, src.desc().ByteWidth);
+        return;
+    }
+    glCopyNamedBufferSubData(src.name(), dst.name(), 0, 0, dst.desc().ByteWidth);
+}
+
+// Between two textures of the same size, mips and format; staging textures are processor
+// memory.
+void copyTexture(Texture2D& dst, Texture2D& src) {
+    const TextureFormat& format = src.format();
+    const D3D10_TEXTURE2D_DESC& desc = src.desc();
+    GLsizei width = static_cast<GLsizei>(desc.Width);
+    GLsizei height = static_cast<GLsizei>(desc.Height);
+    if (dst.staging() && src.staging()) {
+        dst.memory() = src.memory();
+    } else if (dst.staging()) {
+        // Read back at once: Map then never waits. Rows arrive row 0 first, as Direct3D has them.
+        glGetTextureImage(src.name(), 0, format.format, format.type,
+                          static_cast<GLsizei>(dst.memory().size()), dst.memory().data());
+    } else if (src.staging()) {
+        glTextureSubImage2D(dst.name(), 0, 0, 0, width, height, format.format, format.type,
+                            src.memory().data());
+    } else {
+        for (UINT mip = 0; mip < desc.MipLevels; ++mip) {
+            glCopyImageSubData(src.name(), GL_TEXTURE_2D, static_cast<GLint>(mip), 0, 0, 0,
+                               dst.name(), GL_TEXTURE_2D, static_cast<GLint>(mip), 0, 0, 0,
+                               std::max(1, width >> mip), std::max(1, height >> mip), 1);
+        }
+    }
+}
+
+}  // namespace
+
+void STDMETHODCALLTYPE Device::CopyResource(ID3D10Resource* pDstResource,
+                                            ID3D10Resource* pSrcResource) {
+    const char* call = "ID3D10Device::CopyResource";
+    if (pDstResource == nullptr || pSrcResource == nullptr || pDstResource == pSrcResource) {
+        reportError(call, "needs two different resources");
+        return;
+    }
+    if (!makeCurrent()) return;
+    Buffer* dstBuffer = asBuffer(pDstResource);
+    Buffer* srcBuffer = asBuffer(pSrcResource);
+    if (dstBuffer && srcBuffer) {
+        copyBuffer(call, *dstBuffer, *srcBuffer);
+        return;
+    }
+    Texture2D* dst = asTexture2D(pDstResource);
+    Texture2D* src = asTexture2D(pSrcResource);
+    if (dst == nullptr || src == nullptr) {
+        reportError(call, "a buffer and a texture cannot be copied into each other");
+        return;
+    }
+    if (!validateTextureCopy(dst->desc(), dst->mapped(), src->desc(), src->mapped())) return;
+    copyTexture(*dst, *src);
+}
+
+}  // namespace platform::gl

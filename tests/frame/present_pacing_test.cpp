@@ -1,0 +1,37 @@
+// Present with sync interval 1 on the program's swap chain (a real window; needs a display):
+// cheap frames with one deliberately late frame among them, and the intervals between the
+// returns. Whether the display waits for its vertical blank or the swap chain paces itself,
+// no return may come sooner than half a period after the one before.
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "tests/d3d10/device_fixture.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class PresentPacingTest : public d3d10test::DeviceTest {};
+
+TEST_F(PresentPacingTest, NoPresentComesBackWithinHalfAPeriodOfTheLast) {
+    const double period = 1.0 / 60.0;  // the program's swap chain asks for 60/1
+    std::vector<double> intervals;
+    ASSERT_EQ(swapChain->Present(1, 0), S_OK);
+    Clock::time_point last = Clock::now();
+    for (int frame = 0; frame < 30; ++frame) {
+        // Frame 10 takes two and a half periods; the others next to nothing.
+        if (frame == 10) std::this_thread::sleep_for(std::chrono::duration<double>(2.5 * period));
+        ASSERT_EQ(swapChain->Present(1, 0), S_OK);
+        const Clock::time_point now = Clock::now();
+        intervals.push_back(std::chrono::duration<double>(now - last).count());
+        last = now;
+    }
+    for (size_t i = 0; i < intervals.size(); ++i) {
+        EXPECT_GE(intervals[i], period / 2) << "interval " << i << " after frame " << i;
+    }
+    // The late frame itself took its time.
+    EXPECT_GE(intervals[10], 2.5 * period);
+}
+
+}  // namespace

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Builds the Windows program and its tests with MinGW-w64 into build-windows/ and runs them
+# under Wine: the mesh tests, the comparison of the welded lists with the Linux build's, and the
+# end-to-end tests (each on an Xvfb of its own). Installs what is missing first
+# (tools/install-deps.sh --windows). Works as root in a bare Debian 12 root: the Wine prefix
+# lives in the build directory and nothing needs HOME or a session bus.
+# Environment: JOBS (parallel builds and tests, default: the number of cores).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="$root/build-windows"
+jobs="${JOBS:-$(nproc)}"
+
+"$root/tools/install-deps.sh" --windows
+cmake -S "$root" -B "$build" --toolchain "$root/cmake/mingw-w64-x86_64.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DMRTVIEWER_BUILD_TESTS=ON >/dev/null
+cmake --build "$build" -j"$jobs"
+
+cd "$build"
+status=0
+ctest --output-on-failure -j"$jobs" || status=$?
+# Wine's server for the prefix ends a few seconds after its last program; wait for it, so that
+# nothing of the run outlives the script.
+WINEPREFIX="$build/wineprefix" "$root/tools/windows-wine.sh" --wait || true
+exit $status

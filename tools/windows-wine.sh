@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Runs a Windows program under Wine: windows-wine.sh PROGRAM.exe [ARG...]
+#                  windows-wine.sh --wait   (waits until every program of the prefix has ended)
+# The prefix is $WINEPREFIX (made on first use, without Mono or Gecko); messages of Wine itself
+# are off unless WINEDEBUG says otherwise.
+# WINDOWS_JAPANESE_LOCALE=DIR runs the program under ja_JP.UTF-8, generated into DIR when it is
+# not there yet: Wine takes the program's ANSI code page from the locale, and the viewer's texts
+# are code page 932.
+set -euo pipefail
+locale_env=()
+: "${WINEPREFIX:?WINEPREFIX must name the Wine prefix}"
+export WINEPREFIX WINEDEBUG="${WINEDEBUG:--all}"
+# No Mono or Gecko installers (the programs need neither .NET nor HTML), and no menu entries
+# written into the user's desktop settings.
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml,winemenubuilder.exe=}"
+# Debian's wine script warns about a missing 32-bit Wine; the 64-bit loader needs none.
+loader=/usr/lib/wine/wine64
+[ -x "$loader" ] || loader="$(command -v wine64 || command -v wine)"
+server="${loader%/*}/wineserver"
+[ -x "$server" ] || server="$(command -v wineserver)"
+if [ "${1:-}" = "--wait" ]; then
+    exec "$server" -w
+fi
+
+if [ -n "${WINDOWS_JAPANESE_LOCALE:-}" ]; then
+    dir="$WINDOWS_JAPANESE_LOCALE"
+    if [ ! -d "$dir/ja_JP.UTF-8" ]; then
+        mkdir -p "$dir"
+        # Into a scratch name first: a concurrent run sees the locale whole or not at all.
+        scratch="$(mktemp -d "$dir/.ja_JP.XXXXXX")"
+        localedef -i ja_JP -f UTF-8 "$scratch/ja_JP.UTF-8" \
+            || { echo "windows-wine.sh: cannot generate ja_JP.UTF-8 (Debian's locales package)" >&2; exit 125; }
+        mv -T "$scratch/ja_JP.UTF-8" "$dir/ja_JP.UTF-8" 2>/dev/null || true
+        rm -rf "$scratch"
+    fi
+    # Through env: bash itself would try (and fail) to switch to a locale set in its variables.
+    locale_env=(env LOCPATH="$dir" LC_ALL=ja_JP.UTF-8)
+fi
+
+# The prefix is made once, whole, before any program runs in it (tests start in parallel).
+if [ ! -f "$WINEPREFIX/.mrtviewer-ready" ]; then
+    mkdir -p "$WINEPREFIX"
+    (
+        flock 9
+        if [ ! -f "$WINEPREFIX/.mrtviewer-ready" ]; then
+            "$loader" wineboot --init >/dev/null 2>&1
+            "$server" -w
+            touch "$WINEPREFIX/.mrtviewer-ready"
+        fi
+    ) 9>"$WINEPREFIX/.mrtviewer-init.lock"
+fi
+exec "${locale_env[@]}" "$loader" "$@"
