@@ -1,5 +1,7 @@
 #include "render/render_frame.h"
 
+#include "render/effect_names.h"
+
 namespace {
 
 const FLOAT kBackBufferClear[4] = {0.2f, 0.2f, 0.2f, 1.0f};
@@ -16,26 +18,28 @@ ID3D10EffectVariable* variable(const RenderResources& resources, const char* nam
     return resources.effect->GetVariableByName(name);
 }
 
-// Binds target as the only render target (no depth), sets "tex" and applies pass name, in that
+// Binds target as the only render target (no depth), sets the source texture and applies pass name, in that
 // order, so that the pass never binds for reading a texture that is still an output.
 void drawQuadPass(const RenderResources& resources, ID3D10RenderTargetView* target,
                   ID3D10ShaderResourceView* source, const char* name)
 {
     ID3D10Device* device = resources.device.get();
-    variable(resources, "tex")->AsShaderResource()->SetResource(source);
+    variable(resources, effect_names::kSourceTexture)->AsShaderResource()->SetResource(source);
     ID3D10RenderTargetView* targets[1] = {target};
     device->OMSetRenderTargets(1, targets, nullptr);
     resources.technique->GetPassByName(name)->Apply(0);
     device->Draw(4, 0);
 }
 
-}  // namespace
+// World-view and world-view-projection of the current view (row vectors: the left factor acts
+// first).
+struct FrameMatrices {
+    D3DXMATRIX worldView;
+    D3DXMATRIX worldViewProjection;
+};
 
-void renderFrame(const RenderResources& resources, const ViewState& view)
+FrameMatrices frameMatrices(const RenderResources& resources, const ViewState& view)
 {
-    ID3D10Device* device = resources.device.get();
-
-    // 1. World, view and projection (row vectors: the left factor acts first).
     D3DXMATRIX yawRotation;
     D3DXMATRIX world;
     D3DXMatrixRotationY(&yawRotation, view.yaw);
@@ -47,26 +51,31 @@ void renderFrame(const RenderResources& resources, const ViewState& view)
     D3DXMatrixLookAtLH(&viewMatrix, &eye, &lookAt, &up);
     D3DXMATRIX projection;
     D3DXMatrixPerspectiveFovLH(&projection, kFieldOfView, 1.0f, 0.1f, 2.0f * view.cameraDistance);
-    D3DXMATRIX worldView;
-    D3DXMATRIX worldViewProjection;
-    D3DXMatrixMultiply(&worldView, &world, &viewMatrix);
-    D3DXMatrixMultiply(&worldViewProjection, &worldView, &projection);
+    FrameMatrices matrices;
+    D3DXMatrixMultiply(&matrices.worldView, &world, &viewMatrix);
+    D3DXMatrixMultiply(&matrices.worldViewProjection, &matrices.worldView, &projection);
+    return matrices;
+}
 
-    // 2. The one viewport.
-    device->RSSetViewports(1, &resources.viewport);
-
-    // 3. Clears.
+// The back buffer to the background grey, both offscreen targets to black, depth to far.
+void clearTargets(const RenderResources& resources)
+{
+    ID3D10Device* device = resources.device.get();
     device->ClearRenderTargetView(resources.backBufferView.get(), kBackBufferClear);
     device->ClearRenderTargetView(resources.targets[0].renderView.get(), kTargetClear);
     device->ClearRenderTargetView(resources.targets[1].renderView.get(), kTargetClear);
     device->ClearDepthStencilView(resources.depthView.get(), D3D10_CLEAR_DEPTH, 1.0f, 0);
+}
 
-    // 4. The model pass writes the back buffer and offscreen target 0 at once, depth tested.
+// The model pass writes the back buffer and offscreen target 0 at once, depth tested, with the
+// matrices and the eased effect values. A model without triangles has nothing to draw.
+void drawModel(const RenderResources& resources, const ViewState& view, FrameMatrices& matrices)
+{
+    ID3D10Device* device = resources.device.get();
     ID3D10RenderTargetView* modelTargets[2] = {resources.backBufferView.get(),
                                                resources.targets[0].renderView.get()};
     device->OMSetRenderTargets(2, modelTargets, resources.depthView.get());
 
-    // 5. Model input assembly.
     ID3D10Buffer* modelBuffers[1] = {resources.modelVertexBuffer.get()};
     UINT modelStride = sizeof(ModelVertex);
     UINT offset = 0;
@@ -75,45 +84,62 @@ void renderFrame(const RenderResources& resources, const ViewState& view)
     device->IASetInputLayout(resources.modelLayout.get());
     device->IASetPrimitiveTopology(D3D10_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
 
-    // 6. Matrices and the eased effect values.
-    variable(resources, "wv")->AsMatrix()->SetMatrix(static_cast<float*>(worldView));
-    variable(resources, "wvp")->AsMatrix()->SetMatrix(static_cast<float*>(worldViewProjection));
-    variable(resources, "specPower")->AsScalar()->SetFloat(view.specPower);
-    variable(resources, "specEff")->AsScalar()->SetFloat(view.specEff);
-    variable(resources, "modelAlpha")->AsScalar()->SetFloat(view.modelAlpha);
+    variable(resources, effect_names::kWorldView)->AsMatrix()->SetMatrix(static_cast<float*>(matrices.worldView));
+    variable(resources, effect_names::kWorldViewProjection)->AsMatrix()->SetMatrix(static_cast<float*>(matrices.worldViewProjection));
+    variable(resources, effect_names::kSpecularPower)->AsScalar()->SetFloat(view.specPower);
+    variable(resources, effect_names::kSpecularStrength)->AsScalar()->SetFloat(view.specEff);
+    variable(resources, effect_names::kModelAlpha)->AsScalar()->SetFloat(view.modelAlpha);
 
-    // 7. The model; a model without triangles has nothing to draw.
-    resources.technique->GetPassByName("p0")->Apply(0);
+    resources.technique->GetPassByName(effect_names::kModelPass)->Apply(0);
     if (resources.modelIndexCount > 0) {
         device->DrawIndexed(resources.modelIndexCount, 0, 0);
     }
+}
 
-    // 8. Quad input assembly, shared by the blur and composite passes. The model's index
-    // buffer stays bound; quad draws do not use it.
+// Quad input assembly, shared by the blur and composite passes. The model's index buffer stays
+// bound; quad draws do not use it.
+void bindQuad(const RenderResources& resources)
+{
+    ID3D10Device* device = resources.device.get();
     ID3D10Buffer* quadBuffers[1] = {resources.quadVertexBuffer.get()};
     UINT quadStride = sizeof(QuadVertex);
+    UINT offset = 0;
     device->IASetVertexBuffers(0, 1, quadBuffers, &quadStride, &offset);
     device->IASetInputLayout(resources.quadLayout.get());
     device->IASetPrimitiveTopology(D3D10_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
+}
 
-    // 9. Tap count, for both blur directions.
-    variable(resources, "blurUVCount")->AsScalar()->SetInt(kBlurTapCount);
-
-    // 10. Horizontal blur: target 0 into target 1.
-    variable(resources, "blurUVUnit")->AsVector()->SetFloatVector(kHorizontalBlurStep);
+// The model's glow in target 0 blurred across into target 1, then down back into target 0.
+void blurGlow(const RenderResources& resources)
+{
+    variable(resources, effect_names::kBlurTapCount)->AsScalar()->SetInt(kBlurTapCount);
+    variable(resources, effect_names::kBlurStep)->AsVector()->SetFloatVector(kHorizontalBlurStep);
     drawQuadPass(resources, resources.targets[1].renderView.get(),
-                 resources.targets[0].shaderView.get(), "p2");
-
-    // 11. Vertical blur: target 1 back into target 0.
-    variable(resources, "blurUVUnit")->AsVector()->SetFloatVector(kVerticalBlurStep);
+                 resources.targets[0].shaderView.get(), effect_names::kBlurPass);
+    variable(resources, effect_names::kBlurStep)->AsVector()->SetFloatVector(kVerticalBlurStep);
     drawQuadPass(resources, resources.targets[0].renderView.get(),
-                 resources.targets[1].shaderView.get(), "p2");
+                 resources.targets[1].shaderView.get(), effect_names::kBlurPass);
+}
 
-    // 12. The glow over the model image in the back buffer.
-    variable(resources, "brightnessPower")->AsScalar()->SetFloat(kBrightnessPower);
+// The blurred glow over the model image in the back buffer.
+void composeGlow(const RenderResources& resources)
+{
+    variable(resources, effect_names::kBrightnessPower)->AsScalar()->SetFloat(kBrightnessPower);
     drawQuadPass(resources, resources.backBufferView.get(),
-                 resources.targets[0].shaderView.get(), "p1");
+                 resources.targets[0].shaderView.get(), effect_names::kCompositePass);
+}
 
-    // 13. Wait for the vertical blank.
+}  // namespace
+
+void renderFrame(const RenderResources& resources, const ViewState& view)
+{
+    FrameMatrices matrices = frameMatrices(resources, view);
+    resources.device->RSSetViewports(1, &resources.viewport);
+    clearTargets(resources);
+    drawModel(resources, view, matrices);
+    bindQuad(resources);
+    blurGlow(resources);
+    composeGlow(resources);
+    // Present waits for the vertical blank.
     resources.swapChain->Present(1, 0);
 }

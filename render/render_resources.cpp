@@ -3,10 +3,10 @@
 #include <limits>
 #include <string>
 
-namespace {
+#include "render/effect_names.h"
+#include "render/swap_chain_desc.h"
 
-// Every render resource has the size of the window's fixed client area.
-constexpr UINT kTargetSize = 800;
+namespace {
 
 // The full-screen quad as a triangle strip; the top corners carry v = 0 (texture row 0).
 const QuadVertex kQuadVertices[4] = {
@@ -36,6 +36,24 @@ bool bufferByteWidth(size_t count, size_t elementSize, UINT& byteWidth)
     }
     byteWidth = static_cast<UINT>(count * elementSize);
     return true;
+}
+
+// A single-level texture of the render targets' size with default usage.
+D3D10_TEXTURE2D_DESC targetSizedTextureDesc(DXGI_FORMAT format, UINT bindFlags)
+{
+    D3D10_TEXTURE2D_DESC desc = {};
+    desc.Width = kRenderTargetSize;
+    desc.Height = kRenderTargetSize;
+    desc.MipLevels = 1;
+    desc.ArraySize = 1;
+    desc.Format = format;
+    desc.SampleDesc.Count = 1;
+    desc.SampleDesc.Quality = 0;
+    desc.Usage = D3D10_USAGE_DEFAULT;
+    desc.BindFlags = bindFlags;
+    desc.CPUAccessFlags = 0;
+    desc.MiscFlags = 0;
+    return desc;
 }
 
 // An immutable-after-creation buffer with default usage, filled from data.
@@ -77,32 +95,30 @@ bool createPassLayout(ID3D10Device* device, ID3D10EffectTechnique* technique, UI
 bool RenderResources::create(HWND window, const std::vector<ModelVertex>& weldedVertices,
                              const std::vector<uint32_t>& weldedIndices, const ModelBounds& bounds)
 {
-    // 1. One 16-bit float buffer on the window, windowed, 60 Hz.
-    DXGI_SWAP_CHAIN_DESC swapChainDesc = {};
-    swapChainDesc.BufferDesc.Width = kTargetSize;
-    swapChainDesc.BufferDesc.Height = kTargetSize;
-    swapChainDesc.BufferDesc.RefreshRate.Numerator = 60;
-    swapChainDesc.BufferDesc.RefreshRate.Denominator = 1;
-    swapChainDesc.BufferDesc.Format = DXGI_FORMAT_R16G16B16A16_FLOAT;
-    swapChainDesc.BufferDesc.ScanlineOrdering = DXGI_MODE_SCANLINE_ORDER_UNSPECIFIED;
-    swapChainDesc.BufferDesc.Scaling = DXGI_MODE_SCALING_UNSPECIFIED;
-    swapChainDesc.SampleDesc.Count = 1;
-    swapChainDesc.SampleDesc.Quality = 0;
-    swapChainDesc.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
-    swapChainDesc.BufferCount = 1;
-    swapChainDesc.OutputWindow = window;
-    swapChainDesc.Windowed = TRUE;
-    swapChainDesc.SwapEffect = DXGI_SWAP_EFFECT_DISCARD;
-    swapChainDesc.Flags = DXGI_SWAP_CHAIN_FLAG_ALLOW_MODE_SWITCH;
-
-    // 2. Device and swap chain on the default adapter, no debug layer.
-    if (FAILED(D3D10CreateDeviceAndSwapChain(nullptr, D3D10_DRIVER_TYPE_HARDWARE, nullptr, 0,
-                                             D3D10_SDK_VERSION, &swapChainDesc, &swapChain,
-                                             &device))) {
+    if (!createDeviceAndSwapChain(window) || !createBackBufferTarget() || !createDepthBuffer()) {
         return false;
     }
+    describeViewport();
+    if (!createModelBuffers(weldedVertices, weldedIndices) || !createEffect() ||
+        !findTechniqueAndModelLayout()) {
+        return false;
+    }
+    placeModel(bounds);
+    return createOffscreenTargets() && createQuad();
+}
 
-    // 3, 4, 5. The back buffer, its view, bound as the render target.
+// The device and its swap chain on the default adapter, no debug layer.
+bool RenderResources::createDeviceAndSwapChain(HWND window)
+{
+    DXGI_SWAP_CHAIN_DESC swapChainDesc = programSwapChainDesc(window);
+    return SUCCEEDED(D3D10CreateDeviceAndSwapChain(nullptr, D3D10_DRIVER_TYPE_HARDWARE, nullptr, 0,
+                                                   D3D10_SDK_VERSION, &swapChainDesc, &swapChain,
+                                                   &device));
+}
+
+// The back buffer and its view, bound as the only render target until the frame binds its own.
+bool RenderResources::createBackBufferTarget()
+{
     if (FAILED(swapChain->GetBuffer(0, IID_ID3D10Texture2D,
                                     reinterpret_cast<void**>(&backBuffer)))) {
         return false;
@@ -112,20 +128,14 @@ bool RenderResources::create(HWND window, const std::vector<ModelVertex>& welded
     }
     ID3D10RenderTargetView* backBufferViews[1] = {backBufferView.get()};
     device->OMSetRenderTargets(1, backBufferViews, nullptr);
+    return true;
+}
 
-    // 6. Depth only, no stencil.
-    D3D10_TEXTURE2D_DESC depthDesc = {};
-    depthDesc.Width = kTargetSize;
-    depthDesc.Height = kTargetSize;
-    depthDesc.MipLevels = 1;
-    depthDesc.ArraySize = 1;
-    depthDesc.Format = DXGI_FORMAT_D32_FLOAT;
-    depthDesc.SampleDesc.Count = 1;
-    depthDesc.SampleDesc.Quality = 0;
-    depthDesc.Usage = D3D10_USAGE_DEFAULT;
-    depthDesc.BindFlags = D3D10_BIND_DEPTH_STENCIL;
-    depthDesc.CPUAccessFlags = 0;
-    depthDesc.MiscFlags = 0;
+// Depth only, no stencil, for the model pass.
+bool RenderResources::createDepthBuffer()
+{
+    D3D10_TEXTURE2D_DESC depthDesc = targetSizedTextureDesc(DXGI_FORMAT_D32_FLOAT,
+                                                            D3D10_BIND_DEPTH_STENCIL);
     if (FAILED(device->CreateTexture2D(&depthDesc, nullptr, &depthTexture))) {
         return false;
     }
@@ -133,20 +143,26 @@ bool RenderResources::create(HWND window, const std::vector<ModelVertex>& welded
     depthViewDesc.Format = depthDesc.Format;
     depthViewDesc.ViewDimension = D3D10_DSV_DIMENSION_TEXTURE2D;
     depthViewDesc.Texture2D.MipSlice = 0;
-    if (FAILED(device->CreateDepthStencilView(depthTexture.get(), &depthViewDesc, &depthView))) {
-        return false;
-    }
+    return SUCCEEDED(device->CreateDepthStencilView(depthTexture.get(), &depthViewDesc,
+                                                    &depthView));
+}
 
-    // 7. Applied by the frame, not here.
+// The whole target, full depth range; the frame sets it.
+void RenderResources::describeViewport()
+{
     viewport.TopLeftX = 0;
     viewport.TopLeftY = 0;
-    viewport.Width = kTargetSize;
-    viewport.Height = kTargetSize;
+    viewport.Width = kRenderTargetSize;
+    viewport.Height = kRenderTargetSize;
     viewport.MinDepth = 0.0f;
     viewport.MaxDepth = 1.0f;
+}
 
-    // 8, 9. The welded model. A model without triangles gets no buffers (a buffer of zero
-    // bytes cannot be created) and the frame draws nothing of it.
+// The welded model's vertices and indices. A model without triangles gets no buffers (a
+// buffer of zero bytes cannot be created) and the frame draws nothing of it.
+bool RenderResources::createModelBuffers(const std::vector<ModelVertex>& weldedVertices,
+                                         const std::vector<uint32_t>& weldedIndices)
+{
     UINT vertexBytes = 0;
     UINT indexBytes = 0;
     if (!bufferByteWidth(weldedVertices.size(), sizeof(ModelVertex), vertexBytes) ||
@@ -159,60 +175,56 @@ bool RenderResources::create(HWND window, const std::vector<ModelVertex>& welded
         return false;
     }
     modelIndexCount = static_cast<uint32_t>(weldedIndices.size());
-    if (indexBytes > 0 &&
-        !createFilledBuffer(device.get(), indexBytes, D3D10_BIND_INDEX_BUFFER,
-                            weldedIndices.data(), &modelIndexBuffer)) {
+    return indexBytes == 0 ||
+           createFilledBuffer(device.get(), indexBytes, D3D10_BIND_INDEX_BUFFER,
+                              weldedIndices.data(), &modelIndexBuffer);
+}
+
+// The effect, from the current directory. Its build errors go to the debugger output
+// unchanged; the user sees nothing.
+bool RenderResources::createEffect()
+{
+    ComHolder<ID3D10Blob> errors;
+    if (FAILED(D3DX10CreateEffectFromFileA(effect_names::kFile, nullptr, nullptr, "fx_4_0",
+                                           D3D10_SHADER_ENABLE_STRICTNESS, 0, device.get(),
+                                           nullptr, nullptr, &effect, &errors, nullptr))) {
+        if (errors) {
+            // The blob holds GetBufferSize() bytes of text, not always followed by a zero.
+            const std::string text(static_cast<const char*>(errors->GetBufferPointer()),
+                                   errors->GetBufferSize());
+            OutputDebugStringA(text.c_str());
+        }
         return false;
     }
+    return true;
+}
 
-    // 10. The effect, from the current directory. Its build errors go to the debugger output
-    // unchanged; the user sees nothing.
-    {
-        ComHolder<ID3D10Blob> errors;
-        if (FAILED(D3DX10CreateEffectFromFileA("multirendertarget.fx", nullptr, nullptr,
-                                               "fx_4_0", D3D10_SHADER_ENABLE_STRICTNESS, 0,
-                                               device.get(), nullptr, nullptr, &effect, &errors,
-                                               nullptr))) {
-            if (errors) {
-                // The blob holds GetBufferSize() bytes of text, not always followed by a zero.
-                const std::string text(static_cast<const char*>(errors->GetBufferPointer()),
-                                       errors->GetBufferSize());
-                OutputDebugStringA(text.c_str());
-            }
-            return false;
-        }
-    }
-
-    // 11. The technique and the model layout from the signature of pass 0. An effect without
-    // "tech" yields an invalid technique object rather than null.
-    technique = effect->GetTechniqueByName("tech");
+// The technique, and the model's input layout from the signature of its pass 0. An effect
+// without the technique yields an invalid technique object rather than null.
+bool RenderResources::findTechniqueAndModelLayout()
+{
+    technique = effect->GetTechniqueByName(effect_names::kTechnique);
     if (technique == nullptr || !technique->IsValid()) {
         return false;
     }
-    if (!createPassLayout(device.get(), technique, 0, kModelElements, 2, &modelLayout)) {
-        return false;
-    }
+    return createPassLayout(device.get(), technique, 0, kModelElements, 2, &modelLayout);
+}
 
-    // 12. Box centre to the origin, then the file's +Z turned up (+Y).
+// The box centre to the origin, then the file's +Z turned up (+Y).
+void RenderResources::placeModel(const ModelBounds& bounds)
+{
     D3DXMATRIX translation;
     D3DXMATRIX rotation;
     D3DXMatrixTranslation(&translation, -bounds.center[0], -bounds.center[1], -bounds.center[2]);
     D3DXMatrixRotationX(&rotation, -1.5707964f);
     D3DXMatrixMultiply(&baseWorld, &translation, &rotation);
+}
 
-    // 13. Two offscreen targets from one description.
-    D3D10_TEXTURE2D_DESC targetDesc = {};
-    targetDesc.Width = kTargetSize;
-    targetDesc.Height = kTargetSize;
-    targetDesc.MipLevels = 1;
-    targetDesc.ArraySize = 1;
-    targetDesc.Format = DXGI_FORMAT_R16G16B16A16_FLOAT;
-    targetDesc.SampleDesc.Count = 1;
-    targetDesc.SampleDesc.Quality = 0;
-    targetDesc.Usage = D3D10_USAGE_DEFAULT;
-    targetDesc.BindFlags = D3D10_BIND_RENDER_TARGET | D3D10_BIND_SHADER_RESOURCE;
-    targetDesc.CPUAccessFlags = 0;
-    targetDesc.MiscFlags = 0;
+// The two offscreen targets the model pass and the blur passes write, from one description.
+bool RenderResources::createOffscreenTargets()
+{
+    D3D10_TEXTURE2D_DESC targetDesc = targetSizedTextureDesc(
+        DXGI_FORMAT_R16G16B16A16_FLOAT, D3D10_BIND_RENDER_TARGET | D3D10_BIND_SHADER_RESOURCE);
     for (OffscreenTarget& target : targets) {
         if (FAILED(device->CreateTexture2D(&targetDesc, nullptr, &target.texture)) ||
             FAILED(device->CreateRenderTargetView(target.texture.get(), nullptr,
@@ -222,20 +234,15 @@ bool RenderResources::create(HWND window, const std::vector<ModelVertex>& welded
             return false;
         }
     }
-
-    // 14. The full-screen quad.
-    if (!createFilledBuffer(device.get(), sizeof(kQuadVertices), D3D10_BIND_VERTEX_BUFFER,
-                            kQuadVertices, &quadVertexBuffer)) {
-        return false;
-    }
-
-    // 15. The quad layout from the signature of pass 1.
-    if (!createPassLayout(device.get(), technique, 1, kQuadElements, 2, &quadLayout)) {
-        return false;
-    }
-
-    // 16.
     return true;
+}
+
+// The full-screen quad, and its input layout from the signature of pass 1.
+bool RenderResources::createQuad()
+{
+    return createFilledBuffer(device.get(), sizeof(kQuadVertices), D3D10_BIND_VERTEX_BUFFER,
+                              kQuadVertices, &quadVertexBuffer) &&
+           createPassLayout(device.get(), technique, 1, kQuadElements, 2, &quadLayout);
 }
 
 void RenderResources::release()

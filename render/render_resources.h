@@ -56,4 +56,18 @@ struct RenderResources {
     // Unbinds the pipeline (after a complete create) and releases every object in the reverse
     // order of creation. Called once, after the main loop or after a failed create.
     void release();
+
+private:
+    // The steps of create, in its order; each false at its first failing call.
+    bool createDeviceAndSwapChain(HWND window);
+    bool createBackBufferTarget();
+    bool createDepthBuffer();
+    void describeViewport();
+    bool createModelBuffers(const std::vector<ModelVertex>& weldedVertices,
+                            const std::vector<uint32_t>& weldedIndices);
+    bool createEffect();
+    bool findTechniqueAndModelLayout();
+    void placeModel(const ModelBounds& bounds);
+    bool createOffscreenTargets();
+    bool createQuad();
 };

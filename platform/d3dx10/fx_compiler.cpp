@@ -1,6 +1,8 @@
 // HLSL -> SPIR-V -> GLSL for the effect framework; see fx_compiler.h.
 #include "platform/d3dx10/fx_compiler.h"
 
+#include "platform/d3dx10/fx_diagnostics.h"
+
 // Debian's glslang headers declare the HLSL front end only with ENABLE_HLSL defined.
 #ifndef ENABLE_HLSL
 #define ENABLE_HLSL 1
@@ -8,20 +10,15 @@
 #include <glslang/Public/ResourceLimits.h>
 #include <glslang/Public/ShaderLang.h>
 #include <glslang/SPIRV/GlslangToSpv.h>
-#include <glslang/MachineIndependent/localintermediate.h>
 #include <spirv_glsl.hpp>
 
-#include <algorithm>
-#include <cctype>
 #include <cstring>
+#include <map>
 #include <mutex>
-#include <sstream>
+#include <utility>
 
 namespace platform::fx {
 namespace {
-
-// The name glslang uses for our one source string in its messages.
-constexpr const char* kSourceName = "effect";
 
 const EShMessages kMessages = static_cast<EShMessages>(EShMsgReadHlsl | EShMsgSpvRules);
 
@@ -31,24 +28,12 @@ void initializeGlslang() {
     std::call_once(once, [] { glslang::InitializeProcess(); });
 }
 
-std::string upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
-std::vector<std::string> lines(const std::string& s) {
-    std::vector<std::string> out;
-    std::string line;
-    std::istringstream in(s);
-    while (std::getline(in, line)) out.push_back(line);
-    return out;
-}
-
+// HLSL for OpenGL 4.5 through SPIR-V 1.0. `textPointer` and `length` must outlive `shader`.
 void setupShader(glslang::TShader& shader, EShLanguage stage, const std::string& text,
                  const char*& textPointer, int& length) {
     textPointer = text.c_str();
     length = static_cast<int>(text.size());
-    static const char* const names[] = {kSourceName};
+    static const char* const names[] = {kGlslangSourceName};
     shader.setStringsWithLengthsAndNames(&textPointer, &length, names, 1);
     shader.setEnvInput(glslang::EShSourceHlsl, stage, glslang::EShClientOpenGL, 100);
     shader.setEnvClient(glslang::EShClientOpenGL, glslang::EShTargetOpenGL_450);
@@ -59,97 +44,33 @@ void setupShader(glslang::TShader& shader, EShLanguage stage, const std::string&
     shader.setAutoMapBindings(true);
 }
 
-// glslang writes "ERROR: effect:12: 'token' : message" (and summary lines we drop). Turns each
-// error into a diagnostic at its line; the column is where the token sits in the original line.
-void convertLog(const std::string& log, const std::string& original, SourcePos fallback,
-                const std::string& entryPoint, std::vector<Diagnostic>& diagnostics) {
-    std::vector<std::string> originalLines = lines(original);
-    bool any = false;
-    for (const std::string& line : lines(log)) {
-        const std::string prefix = "ERROR: ";
-        if (line.compare(0, prefix.size(), prefix) != 0) continue;
-        std::string rest = line.substr(prefix.size());
-        if (rest.find("compilation errors.") != std::string::npos) continue;
-        if (rest.find("No code generated") != std::string::npos) continue;
-        Diagnostic d;
-        d.pos = fallback;
-        d.code = "X3000";
-        std::string located = std::string(kSourceName) + ":";
-        if (rest.compare(0, located.size(), located) == 0) {
-            size_t numberEnd = located.size();
-            while (numberEnd < rest.size() && std::isdigit(static_cast<unsigned char>(rest[numberEnd]))) ++numberEnd;
-            int lineNumber = std::atoi(rest.substr(located.size(), numberEnd - located.size()).c_str());
-            rest = rest.substr(std::min(rest.size(), numberEnd + 1));
-            while (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
-            d.pos = {lineNumber, 1};
-            // "'token' : message"
-            std::string token;
-            if (!rest.empty() && rest[0] == '\'') {
-                size_t close = rest.find("' : ");
-                if (close != std::string::npos) {
-                    token = rest.substr(1, close - 1);
-                    rest = rest.substr(close + 4);
-                }
-            }
-            if (!token.empty() && lineNumber >= 1 && lineNumber <= static_cast<int>(originalLines.size())) {
-                size_t at = originalLines[lineNumber - 1].find(token);
-                if (at != std::string::npos) d.pos.column = static_cast<int>(at) + 1;
-            }
-            while (!rest.empty() && rest.back() == ' ') rest.pop_back();
-            // glslang's wording for the error the HLSL compiler calls X3004.
-            if (rest == "unknown variable") rest = "undeclared identifier";
-            d.message = token.empty() ? rest : rest + " '" + token + "'";
-        } else if (rest.find("Entry point not found") != std::string::npos) {
-            d.code = "X3501";
-            d.message = "'" + entryPoint + "': entrypoint not found";
-        } else {
-            d.message = rest;
-        }
-        if (d.message.find("undeclared identifier") != std::string::npos) d.code = "X3004";
-        diagnostics.push_back(d);
-        any = true;
+// "#define name definition" lines for the caller's macros.
+std::string definesPreamble(const D3D10_SHADER_MACRO* defines) {
+    std::string preamble;
+    for (const D3D10_SHADER_MACRO* m = defines; m && m->Name; ++m) {
+        preamble += std::string("#define ") + m->Name + " " + (m->Definition ? m->Definition : "") + "\n";
     }
-    if (!any) {
-        Diagnostic d{fallback, "X3000", "compilation of '" + entryPoint + "' failed"};
-        diagnostics.push_back(d);
-    }
+    return preamble;
+}
+
+// glslang accepts an HLSL source without the entry point and makes an empty shader of it; its
+// linker only warns ("WARNING: Linking fragment stage: Entry point not found").
+bool entryPointMissing(const char* linkLog) {
+    return std::strstr(linkLog, "Entry point not found") != nullptr;
+}
+
+// Clip space stays Direct3D's: the device sets glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE).
+spirv_cross::CompilerGLSL::Options separableGlsl450() {
+    spirv_cross::CompilerGLSL::Options options;
+    options.version = 450;
+    options.es = false;
+    options.separate_shader_objects = true;
+    options.vertex.fixup_clipspace = false;
+    options.vertex.flip_vert_y = false;
+    return options;
 }
 
 }  // namespace
-
-void splitSemantic(const std::string& semantic, std::string& name, UINT& index) {
-    size_t end = semantic.size();
-    while (end > 0 && std::isdigit(static_cast<unsigned char>(semantic[end - 1]))) --end;
-    name = semantic.substr(0, end);
-    index = end < semantic.size() ? static_cast<UINT>(std::stoul(semantic.substr(end))) : 0;
-}
-
-bool SemanticLocations::locationOf(const std::string& semantic, UINT& location) {
-    std::string name;
-    UINT index = 0;
-    splitSemantic(upper(semantic), name, index);
-    struct Range {
-        const char* name;
-        UINT first;
-        UINT count;
-    };
-    static const Range ranges[] = {{"TEXCOORD", 0, 16}, {"COLOR", 16, 4}, {"NORMAL", 20, 2},
-                                   {"POSITION", 22, 2}, {"TANGENT", 24, 2}, {"BINORMAL", 26, 2}};
-    for (const Range& r : ranges) {
-        if (name == r.name && index < r.count) {
-            location = r.first + index;
-            return true;
-        }
-    }
-    std::string key = upper(semantic);
-    auto found = extra_.find(key);
-    if (found == extra_.end()) {
-        if (nextExtra_ >= 32) return false;  // GL guarantees 32 varying locations at most
-        found = extra_.emplace(key, nextExtra_++).first;
-    }
-    location = found->second;
-    return true;
-}
 
 bool preprocessEffect(const std::string& original, const D3D10_SHADER_MACRO* defines,
                       std::string& preprocessed, std::vector<Diagnostic>& diagnostics) {
@@ -158,18 +79,15 @@ bool preprocessEffect(const std::string& original, const D3D10_SHADER_MACRO* def
     const char* text = nullptr;
     int length = 0;
     setupShader(shader, EShLangVertex, original, text, length);
-    std::string preamble;
-    for (const D3D10_SHADER_MACRO* m = defines; m && m->Name; ++m) {
-        preamble += std::string("#define ") + m->Name + " " + (m->Definition ? m->Definition : "") + "\n";
-    }
+    const std::string preamble = definesPreamble(defines);
     if (!preamble.empty()) shader.setPreamble(preamble.c_str());
     glslang::TShader::ForbidIncluder includer;
     if (!shader.preprocess(GetDefaultResources(), 100, ENoProfile, false, false, kMessages,
                            &preprocessed, includer)) {
-        convertLog(shader.getInfoLog(), original, SourcePos{1, 1}, "", diagnostics);
+        appendGlslangLog(shader.getInfoLog(), original, SourcePos{1, 1}, "", diagnostics);
         return false;
     }
-    return true;
+    return appendUnreadableCharacters(preprocessed, original, diagnostics);
 }
 
 ShaderCompiler::ShaderCompiler(const ParsedEffect& effect, const std::string& original)
@@ -177,8 +95,25 @@ ShaderCompiler::ShaderCompiler(const ParsedEffect& effect, const std::string& or
 
 bool ShaderCompiler::compile(bool vertex, const std::string& entryPoint, SourcePos pos,
                              CompiledShader& out, std::vector<Diagnostic>& diagnostics) {
+    std::vector<unsigned int> spirv;
+    if (!compileToSpirv(vertex, entryPoint, pos, spirv, diagnostics)) return false;
+    out = CompiledShader{};
+    out.vertex = vertex;
+    out.entryPoint = entryPoint;
+    std::string problem;
+    if (!translateToGlsl(std::move(spirv), out, problem)) {
+        diagnostics.push_back(Diagnostic{pos, "X3000", problem});
+        return false;
+    }
+    return true;
+}
+
+// glslang: parse the entry point from the effect's plain HLSL, link it alone, emit SPIR-V.
+bool ShaderCompiler::compileToSpirv(bool vertex, const std::string& entryPoint, SourcePos pos,
+                                    std::vector<unsigned int>& spirv,
+                                    std::vector<Diagnostic>& diagnostics) {
     initializeGlslang();
-    EShLanguage stage = vertex ? EShLangVertex : EShLangFragment;
+    const EShLanguage stage = vertex ? EShLangVertex : EShLangFragment;
     glslang::TShader shader(stage);
     const char* text = nullptr;
     int length = 0;
@@ -186,159 +121,45 @@ bool ShaderCompiler::compile(bool vertex, const std::string& entryPoint, SourceP
     shader.setEntryPoint(entryPoint.c_str());
     shader.setSourceEntryPoint(entryPoint.c_str());
     if (!shader.parse(GetDefaultResources(), 100, false, kMessages)) {
-        convertLog(shader.getInfoLog(), original_, pos, entryPoint, diagnostics);
-        return false;
-    }
-    // glslang accepts a source without the entry point and makes an empty shader of it.
-    if (shader.getIntermediate()->getNumEntryPoints() == 0) {
-        diagnostics.push_back(Diagnostic{pos, "X3501", "'" + entryPoint + "': entrypoint not found"});
+        appendGlslangLog(shader.getInfoLog(), original_, pos, entryPoint, diagnostics);
         return false;
     }
     glslang::TProgram program;
     program.addShader(&shader);
     if (!program.link(kMessages)) {
-        convertLog(program.getInfoLog(), original_, pos, entryPoint, diagnostics);
+        appendGlslangLog(program.getInfoLog(), original_, pos, entryPoint, diagnostics);
         return false;
     }
-    std::vector<unsigned int> spirv;
+    if (entryPointMissing(program.getInfoLog())) {
+        diagnostics.push_back(entryPointNotFound(pos, entryPoint));
+        return false;
+    }
     glslang::SpvOptions spvOptions;
     spvOptions.disableOptimizer = true;
     glslang::GlslangToSpv(*program.getIntermediate(stage), spirv, &spvOptions);
+    return true;
+}
 
-    out = CompiledShader{};
-    out.vertex = vertex;
-    out.entryPoint = entryPoint;
-    auto error = [&](const std::string& message) {
-        diagnostics.push_back(Diagnostic{pos, "X3000", message});
-        return false;
-    };
+// SPIRV-Cross: reflect, give every block, sampler and varying the binding or location of the
+// effect, and emit GLSL for a separable program.
+bool ShaderCompiler::translateToGlsl(std::vector<unsigned int> spirv, CompiledShader& out,
+                                     std::string& problem) {
     try {
         spirv_cross::CompilerGLSL glsl(std::move(spirv));
-        spirv_cross::ShaderResources resources = glsl.get_shader_resources();
-
-        // Constant buffers: one binding per buffer for the whole effect.
-        for (const spirv_cross::Resource& ubo : resources.uniform_buffers) {
-            std::string name = glsl.get_name(ubo.base_type_id);
-            if (name.empty()) name = ubo.name;
-            auto found = std::find(effect_.cbuffers.begin(), effect_.cbuffers.end(), name);
-            if (found == effect_.cbuffers.end()) {
-                return error("constant buffer '" + name + "' of '" + entryPoint + "' is not supported");
-            }
-            UniformBlock block;
-            block.name = name;
-            block.binding = static_cast<UINT>(found - effect_.cbuffers.begin());
-            const spirv_cross::SPIRType& type = glsl.get_type(ubo.base_type_id);
-            block.size = static_cast<UINT>(glsl.get_declared_struct_size(type));
-            for (uint32_t i = 0; i < type.member_types.size(); ++i) {
-                UniformMember member;
-                member.name = glsl.get_member_name(ubo.base_type_id, i);
-                member.offset = glsl.type_struct_member_offset(type, i);
-                const spirv_cross::SPIRType& memberType = glsl.get_type(type.member_types[i]);
-                if (!memberType.array.empty()) {
-                    return error("array member '" + member.name + "' of a constant buffer is not supported");
-                }
-                if (memberType.columns > 1) {
-                    member.matrixStride = glsl.type_struct_member_matrix_stride(type, i);
-                    member.spirvRowMajor =
-                        glsl.has_member_decoration(ubo.base_type_id, i, spv::DecorationRowMajor);
-                }
-                block.members.push_back(member);
-            }
-            glsl.set_decoration(ubo.id, spv::DecorationBinding, block.binding);
-            glsl.unset_decoration(ubo.id, spv::DecorationDescriptorSet);
-            out.blocks.push_back(block);
+        const spirv_cross::ShaderResources resources = glsl.get_shader_resources();
+        if (!reflectUniformBlocks(glsl, resources, effect_.cbuffers, out.entryPoint, out.blocks, problem) ||
+            !combineSamplers(glsl, units_, out.samplers, problem)) {
+            return false;
         }
-
-        // Textures and samplers become combined samplers, one texture unit per pair.
-        uint32_t dummySampler = glsl.build_dummy_sampler_for_combined_images();
-        glsl.build_combined_image_samplers();
-        for (const spirv_cross::CombinedImageSampler& combined : glsl.get_combined_image_samplers()) {
-            CombinedSampler entry;
-            entry.texture = glsl.get_name(combined.image_id);
-            if (combined.sampler_id != dummySampler) entry.sampler = glsl.get_name(combined.sampler_id);
-            auto key = std::make_pair(entry.texture, entry.sampler);
-            auto unit = units_.find(key);
-            if (unit == units_.end()) {
-                UINT next = static_cast<UINT>(units_.size());
-                if (next >= 16) return error("more than 16 texture/sampler pairs are not supported");
-                unit = units_.emplace(key, next).first;
-            }
-            entry.unit = unit->second;
-            glsl.set_decoration(combined.combined_id, spv::DecorationBinding, entry.unit);
-            out.samplers.push_back(entry);
-        }
-
-        // Stage inputs and outputs, located by semantic.
-        auto semanticOf = [&](const spirv_cross::Resource& r) {
-            return glsl.get_decoration_string(r.id, spv::DecorationHlslSemanticGOOGLE);
-        };
-        auto locateVarying = [&](const spirv_cross::Resource& r) {
-            std::string semantic = semanticOf(r);
-            UINT location = 0;
-            if (semantic.empty() || !locations_.locationOf(semantic, location)) {
-                return error("no varying location for '" + r.name + "' (semantic '" + semantic + "')");
-            }
-            glsl.set_decoration(r.id, spv::DecorationLocation, location);
-            return true;
-        };
-        if (vertex) {
-            std::vector<spirv_cross::Resource> inputs(resources.stage_inputs.begin(),
-                                                      resources.stage_inputs.end());
-            std::stable_sort(inputs.begin(), inputs.end(), [&](const auto& a, const auto& b) {
-                return glsl.get_decoration(a.id, spv::DecorationLocation) <
-                       glsl.get_decoration(b.id, spv::DecorationLocation);
-            });
-            for (size_t i = 0; i < inputs.size(); ++i) {
-                const spirv_cross::SPIRType& type = glsl.get_type(inputs[i].type_id);
-                gl::InputSignatureElement element{};
-                std::string name;
-                splitSemantic(semanticOf(inputs[i]), name, element.semanticIndex);
-                if (name.empty() || name.size() >= sizeof(element.semanticName) || type.columns != 1 ||
-                    !type.array.empty()) {
-                    return error("vertex input '" + inputs[i].name + "' of '" + entryPoint +
-                                 "' is not supported");
-                }
-                std::strcpy(element.semanticName, name.c_str());
-                element.componentCount = type.vecsize;
-                switch (type.basetype) {
-                case spirv_cross::SPIRType::Float: element.componentType = D3D10_REGISTER_COMPONENT_FLOAT32; break;
-                case spirv_cross::SPIRType::Int: element.componentType = D3D10_REGISTER_COMPONENT_SINT32; break;
-                case spirv_cross::SPIRType::UInt: element.componentType = D3D10_REGISTER_COMPONENT_UINT32; break;
-                default: return error("vertex input '" + inputs[i].name + "' has an unsupported type");
-                }
-                element.location = static_cast<UINT>(i);
-                glsl.set_decoration(inputs[i].id, spv::DecorationLocation, element.location);
-                out.inputs.push_back(element);
-            }
-            for (const spirv_cross::Resource& r : resources.stage_outputs) {
-                if (!locateVarying(r)) return false;
-            }
-        } else {
-            for (const spirv_cross::Resource& r : resources.stage_inputs) {
-                if (!locateVarying(r)) return false;
-            }
-            for (const spirv_cross::Resource& r : resources.stage_outputs) {
-                std::string name;
-                UINT index = 0;
-                splitSemantic(upper(semanticOf(r)), name, index);
-                if (name != "SV_TARGET" || index > 7) {
-                    return error("pixel shader output '" + r.name + "' of '" + entryPoint + "' is not supported");
-                }
-                glsl.set_decoration(r.id, spv::DecorationLocation, index);
-            }
-        }
-
-        spirv_cross::CompilerGLSL::Options options;
-        options.version = 450;
-        options.es = false;
-        options.separate_shader_objects = true;
-        // Clip space stays Direct3D's: the device sets glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE).
-        options.vertex.fixup_clipspace = false;
-        options.vertex.flip_vert_y = false;
-        glsl.set_common_options(options);
+        const bool located = out.vertex
+            ? locateVertexStage(glsl, resources, locations_, out.entryPoint, out.inputs, problem)
+            : locatePixelStage(glsl, resources, locations_, out.entryPoint, problem);
+        if (!located) return false;
+        glsl.set_common_options(separableGlsl450());
         out.glsl = glsl.compile();
     } catch (const spirv_cross::CompilerError& e) {
-        return error(std::string("cannot translate '") + entryPoint + "' to GLSL: " + e.what());
+        problem = "cannot translate '" + out.entryPoint + "' to GLSL: " + e.what();
+        return false;
     }
     return true;
 }
@@ -346,6 +167,62 @@ bool ShaderCompiler::compile(bool vertex, const std::string& entryPoint, SourceP
 }  // namespace platform::fx
 
 namespace platform::fx {
+namespace {
+
+// Compiles each distinct entry point once, in the order passes first name them; every failing
+// one reports its errors.
+class EntryPoints {
+public:
+    EntryPoints(const ParsedEffect& parsed, const std::string& original, EffectBuild& build,
+                std::vector<Diagnostic>& diagnostics)
+        : compiler_(parsed, original), build_(build), diagnostics_(diagnostics) {}
+
+    // The index in build.shaders, or -1 when the entry point does not compile.
+    int indexOf(bool vertex, const ShaderBinding& binding) {
+        auto key = std::make_pair(vertex, binding.entryPoint);
+        auto found = compiled_.find(key);
+        if (found != compiled_.end()) return found->second;
+        CompiledShader shader;
+        int index = -1;
+        if (compiler_.compile(vertex, binding.entryPoint, binding.pos, shader, diagnostics_)) {
+            index = static_cast<int>(build_.shaders.size());
+            build_.shaders.push_back(std::move(shader));
+        }
+        compiled_.emplace(key, index);
+        return index;
+    }
+
+private:
+    ShaderCompiler compiler_;
+    EffectBuild& build_;
+    std::vector<Diagnostic>& diagnostics_;
+    std::map<std::pair<bool, std::string>, int> compiled_;
+};
+
+// The shaders of one pass; false when it names none it must or one does not compile.
+bool compilePass(const PassDecl& pass, EntryPoints& entryPoints, EffectBuild::PassShaders& shaders,
+                 std::vector<Diagnostic>& diagnostics) {
+    bool ok = true;
+    if (!pass.vertexShader.set || pass.vertexShader.entryPoint.empty()) {
+        diagnostics.push_back(Diagnostic{pass.pos, "X3000",
+            "pass '" + pass.name + "' sets no vertex shader (SetVertexShader(CompileShader(vs_4_0, ...)) is required)"});
+        ok = false;
+    } else {
+        shaders.vertexShader = entryPoints.indexOf(true, pass.vertexShader);
+        ok = shaders.vertexShader >= 0;
+    }
+    if (!pass.pixelShader.set) {
+        diagnostics.push_back(Diagnostic{pass.pos, "X3000",
+            "pass '" + pass.name + "' does not call SetPixelShader (passes that keep the previous shader are not supported)"});
+        ok = false;
+    } else if (!pass.pixelShader.entryPoint.empty()) {
+        shaders.pixelShader = entryPoints.indexOf(false, pass.pixelShader);
+        ok = ok && shaders.pixelShader >= 0;
+    }
+    return ok;
+}
+
+}  // namespace
 
 bool buildEffect(const std::string& original, const D3D10_SHADER_MACRO* defines,
                  EffectBuild& build, std::vector<Diagnostic>& diagnostics) {
@@ -353,56 +230,18 @@ bool buildEffect(const std::string& original, const D3D10_SHADER_MACRO* defines,
     if (!preprocessEffect(original, defines, preprocessed, diagnostics)) return false;
     if (!parseEffect(preprocessed, original, build.parsed, diagnostics)) return false;
 
-    ShaderCompiler compiler(build.parsed, original);
-    std::map<std::pair<bool, std::string>, int> compiled;
+    EntryPoints entryPoints(build.parsed, original, build, diagnostics);
     bool ok = true;
-    // Each distinct entry point once; every failing one reports its errors.
-    auto shaderIndex = [&](bool vertex, const ShaderBinding& binding) {
-        auto key = std::make_pair(vertex, binding.entryPoint);
-        auto found = compiled.find(key);
-        if (found != compiled.end()) return found->second;
-        CompiledShader shader;
-        int index = -1;
-        if (compiler.compile(vertex, binding.entryPoint, binding.pos, shader, diagnostics)) {
-            index = static_cast<int>(build.shaders.size());
-            build.shaders.push_back(std::move(shader));
-        } else {
-            ok = false;
-        }
-        compiled.emplace(key, index);
-        return index;
-    };
     for (const TechniqueDecl& technique : build.parsed.techniques) {
         build.passShaders.emplace_back();
         for (const PassDecl& pass : technique.passes) {
             EffectBuild::PassShaders shaders;
-            if (!pass.vertexShader.set || pass.vertexShader.entryPoint.empty()) {
-                diagnostics.push_back(Diagnostic{pass.pos, "X3000",
-                    "pass '" + pass.name + "' sets no vertex shader (SetVertexShader(CompileShader(vs_4_0, ...)) is required)"});
-                ok = false;
-            } else {
-                shaders.vertexShader = shaderIndex(true, pass.vertexShader);
-            }
-            if (!pass.pixelShader.set) {
-                diagnostics.push_back(Diagnostic{pass.pos, "X3000",
-                    "pass '" + pass.name + "' does not call SetPixelShader (passes that keep the previous shader are not supported)"});
-                ok = false;
-            } else if (!pass.pixelShader.entryPoint.empty()) {
-                shaders.pixelShader = shaderIndex(false, pass.pixelShader);
-            }
+            ok = compilePass(pass, entryPoints, shaders, diagnostics) && ok;
             build.passShaders.back().push_back(shaders);
         }
     }
     // Every entry point is compiled from the whole file, so one error can come from several.
-    std::vector<Diagnostic> unique;
-    for (const Diagnostic& d : diagnostics) {
-        bool seen = false;
-        for (const Diagnostic& u : unique) {
-            seen = seen || (u.pos.line == d.pos.line && u.pos.column == d.pos.column && u.message == d.message);
-        }
-        if (!seen) unique.push_back(d);
-    }
-    diagnostics.swap(unique);
+    dropRepeatedDiagnostics(diagnostics);
     return ok;
 }
 

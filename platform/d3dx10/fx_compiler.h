@@ -1,10 +1,12 @@
 // Compiling the plain HLSL of an effect: the preprocessor, and one entry point at a time from
-// HLSL to SPIR-V (glslang) to GLSL 450 for separable GL programs (SPIRV-Cross), with the
-// reflection the effect needs. No GL call is made here.
+// HLSL to SPIR-V (glslang, through its public headers) to GLSL 450 for separable GL programs
+// (SPIRV-Cross), with the reflection the effect needs (fx_reflection.h). Error texts are made in
+// fx_diagnostics.h. No GL call is made here.
 //
-// Where HLSL/Direct3D and GLSL/GL differ, it is settled here, once:
+// Where HLSL/Direct3D and GLSL/GL differ, it is settled by this compiler (its reflection steps),
+// once:
 // - Stages link by semantic, not by order: every varying gets a location from its semantic
-//   (semanticLocation), the same in the vertex outputs and the fragment inputs; SV_TargetN is
+//   (SemanticLocations), the same in the vertex outputs and the fragment inputs; SV_TargetN is
 //   fragment output N; vertex inputs get locations 0..n-1 in declaration order, recorded in the
 //   input signature.
 // - Textures and samplers are separate in HLSL and combined in GLSL: every (texture, sampler)
@@ -16,38 +18,13 @@
 //   effect stores them from the reflected decoration (see UniformMember).
 #pragma once
 
-#include "platform/d3d10/effect_binding.h"
 #include "platform/d3dx10/fx_parser.h"
+#include "platform/d3dx10/fx_reflection.h"
 
-#include <map>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace platform::fx {
-
-struct UniformMember {
-    std::string name;
-    UINT offset = 0;
-    UINT matrixStride = 0;  // bytes between the vectors of a matrix
-    // SPIR-V RowMajor on glslang's (transposed) matrix: the HLSL matrix is stored column by
-    // column, element (r, c) at offset + c * matrixStride + r * 4. Otherwise row by row,
-    // element (r, c) at offset + r * matrixStride + c * 4.
-    bool spirvRowMajor = false;
-};
-
-struct UniformBlock {
-    std::string name;       // "$Global" or the cbuffer's name
-    UINT binding = 0;
-    UINT size = 0;          // bytes
-    std::vector<UniformMember> members;
-};
-
-struct CombinedSampler {
-    std::string texture;
-    std::string sampler;    // empty when the shader reads the texture without a sampler (Load)
-    UINT unit = 0;
-};
 
 struct CompiledShader {
     bool vertex = true;
@@ -63,18 +40,6 @@ struct CompiledShader {
 bool preprocessEffect(const std::string& original, const D3D10_SHADER_MACRO* defines,
                       std::string& preprocessed, std::vector<Diagnostic>& diagnostics);
 
-// Location of a varying from its HLSL semantic (upper case, index split off): TEXCOORDn -> n,
-// COLORn -> 16 + n, NORMALn -> 20 + n, then POSITIONn, TANGENTn, BINORMALn; other semantics get
-// the next free location of the effect, in the order they are first seen.
-class SemanticLocations {
-public:
-    bool locationOf(const std::string& semantic, UINT& location);
-
-private:
-    std::map<std::string, UINT> extra_;
-    UINT nextExtra_ = 28;
-};
-
 class ShaderCompiler {
 public:
     // `hlsl` is ParsedEffect::hlsl; `original` the file as read (for error columns).
@@ -85,14 +50,15 @@ public:
                  std::vector<Diagnostic>& diagnostics);
 
 private:
+    bool compileToSpirv(bool vertex, const std::string& entryPoint, SourcePos pos,
+                        std::vector<unsigned int>& spirv, std::vector<Diagnostic>& diagnostics);
+    bool translateToGlsl(std::vector<unsigned int> spirv, CompiledShader& out, std::string& problem);
+
     const ParsedEffect& effect_;
     const std::string& original_;
     SemanticLocations locations_;
-    std::map<std::pair<std::string, std::string>, UINT> units_;
+    SamplerUnits units_;
 };
-
-// Splits "TEXCOORD3" into ("TEXCOORD", 3); no digits give index 0.
-void splitSemantic(const std::string& semantic, std::string& name, UINT& index);
 
 }  // namespace platform::fx
 

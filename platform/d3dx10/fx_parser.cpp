@@ -32,81 +32,109 @@ bool equalsIgnoreCase(const std::string& a, const char* b) {
     return true;
 }
 
-std::vector<Token> tokenize(const std::string& s) {
-    std::vector<Token> tokens;
+// Where the tokenizer stands in the text.
+struct Cursor {
     size_t i = 0;
     int line = 1;
     size_t lineStart = 0;
     bool atLineStart = true;
+    SourcePos pos() const { return {line, static_cast<int>(i - lineStart) + 1}; }
+};
+
+// Skips one run of what is no token: a line break, white space, a directive the preprocessor
+// left (#pragma, #line: the shader compiler's) or a comment. False where a token starts.
+bool skipNonToken(const std::string& s, Cursor& at) {
+    const char c = s[at.i];
+    if (c == '\n') {
+        ++at.i;
+        ++at.line;
+        at.lineStart = at.i;
+        at.atLineStart = true;
+        return true;
+    }
+    if (std::isspace(static_cast<unsigned char>(c))) {
+        ++at.i;
+        return true;
+    }
+    if (c == '#' && at.atLineStart) {
+        while (at.i < s.size() && s[at.i] != '\n') ++at.i;
+        return true;
+    }
+    at.atLineStart = false;
+    if (c == '/' && at.i + 1 < s.size() && s[at.i + 1] == '/') {
+        while (at.i < s.size() && s[at.i] != '\n') ++at.i;
+        return true;
+    }
+    if (c == '/' && at.i + 1 < s.size() && s[at.i + 1] == '*') {
+        at.i += 2;
+        while (at.i + 1 < s.size() && !(s[at.i] == '*' && s[at.i + 1] == '/')) {
+            if (s[at.i] == '\n') {
+                ++at.line;
+                at.lineStart = at.i + 1;
+            }
+            ++at.i;
+        }
+        at.i = std::min(s.size(), at.i + 2);
+        return true;
+    }
+    return false;
+}
+
+// The end of the number that starts at `begin`: letters and digits (hex digits, suffixes),
+// points, and the sign of a decimal exponent.
+size_t numberEnd(const std::string& s, size_t begin) {
+    const bool hex = s[begin] == '0' && begin + 1 < s.size() && (s[begin + 1] == 'x' || s[begin + 1] == 'X');
+    size_t i = begin;
     while (i < s.size()) {
-        char c = s[i];
-        if (c == '\n') {
-            ++i;
-            ++line;
-            lineStart = i;
-            atLineStart = true;
-            continue;
-        }
-        if (std::isspace(static_cast<unsigned char>(c))) {
-            ++i;
-            continue;
-        }
-        // Directives left by the preprocessor (#pragma, #line) belong to the shader compiler.
-        if (c == '#' && atLineStart) {
-            while (i < s.size() && s[i] != '\n') ++i;
-            continue;
-        }
-        atLineStart = false;
-        if (c == '/' && i + 1 < s.size() && s[i + 1] == '/') {
-            while (i < s.size() && s[i] != '\n') ++i;
-            continue;
-        }
-        if (c == '/' && i + 1 < s.size() && s[i + 1] == '*') {
-            i += 2;
-            while (i + 1 < s.size() && !(s[i] == '*' && s[i + 1] == '/')) {
-                if (s[i] == '\n') {
-                    ++line;
-                    lineStart = i + 1;
-                }
-                ++i;
-            }
-            i = std::min(s.size(), i + 2);
-            continue;
-        }
+        char d = s[i];
+        bool exponentSign = (d == '+' || d == '-') && (s[i - 1] == 'e' || s[i - 1] == 'E') && !hex;
+        if (std::isalnum(static_cast<unsigned char>(d)) || d == '.' || exponentSign) ++i;
+        else break;
+    }
+    return i;
+}
+
+// The token that starts at t.begin: its kind and end.
+void scanToken(const std::string& s, Token& t) {
+    const char c = s[t.begin];
+    size_t i = t.begin;
+    if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
+        t.kind = TokenKind::Identifier;
+        while (i < s.size() && (std::isalnum(static_cast<unsigned char>(s[i])) || s[i] == '_')) ++i;
+    } else if (std::isdigit(static_cast<unsigned char>(c)) ||
+               (c == '.' && i + 1 < s.size() && std::isdigit(static_cast<unsigned char>(s[i + 1])))) {
+        t.kind = TokenKind::Number;
+        i = numberEnd(s, t.begin);
+    } else if (c == '"') {
+        t.kind = TokenKind::String;
+        ++i;
+        while (i < s.size() && s[i] != '"' && s[i] != '\n') ++i;
+        if (i < s.size() && s[i] == '"') ++i;
+    } else {
+        t.kind = TokenKind::Punct;
+        ++i;
+    }
+    t.end = i;
+    t.text = s.substr(t.begin, t.end - t.begin);
+}
+
+// Every token of the text, then an End token where the text ends.
+std::vector<Token> tokenize(const std::string& s) {
+    std::vector<Token> tokens;
+    Cursor at;
+    while (at.i < s.size()) {
+        if (skipNonToken(s, at)) continue;
         Token t;
-        t.begin = i;
-        t.pos = {line, static_cast<int>(i - lineStart) + 1};
-        if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
-            t.kind = TokenKind::Identifier;
-            while (i < s.size() && (std::isalnum(static_cast<unsigned char>(s[i])) || s[i] == '_')) ++i;
-        } else if (std::isdigit(static_cast<unsigned char>(c)) ||
-                   (c == '.' && i + 1 < s.size() && std::isdigit(static_cast<unsigned char>(s[i + 1])))) {
-            t.kind = TokenKind::Number;
-            while (i < s.size()) {
-                char d = s[i];
-                bool exponentSign = (d == '+' || d == '-') && (s[i - 1] == 'e' || s[i - 1] == 'E') &&
-                                    !(s[t.begin] == '0' && t.begin + 1 < s.size() &&
-                                      (s[t.begin + 1] == 'x' || s[t.begin + 1] == 'X'));
-                if (std::isalnum(static_cast<unsigned char>(d)) || d == '.' || exponentSign) ++i;
-                else break;
-            }
-        } else if (c == '"') {
-            t.kind = TokenKind::String;
-            ++i;
-            while (i < s.size() && s[i] != '"' && s[i] != '\n') ++i;
-            if (i < s.size() && s[i] == '"') ++i;
-        } else {
-            t.kind = TokenKind::Punct;
-            ++i;
-        }
-        t.end = i;
-        t.text = s.substr(t.begin, t.end - t.begin);
+        t.begin = at.i;
+        t.pos = at.pos();
+        scanToken(s, t);
+        at.i = t.end;
         tokens.push_back(t);
     }
     Token end;
     end.kind = TokenKind::End;
     end.begin = end.end = s.size();
-    end.pos = {line, static_cast<int>(s.size() - lineStart) + 1};
+    end.pos = at.pos();
     tokens.push_back(end);
     return tokens;
 }
@@ -398,6 +426,24 @@ private:
     void parseDeclaration(const std::string& cbuffer) {
         bool isStatic = false;
         MatrixPacking packing = MatrixPacking::Default;
+        parseModifiers(isStatic, packing);
+        const Token typeToken = expectIdentifier("a type");
+        if (is("<")) skipGroup("<", ">");  // a template argument, as in vector<float, 4>
+        if (peek().kind == TokenKind::Identifier && is("(", 1)) return skipFunction();
+        if (isStatic) return skipStatement();
+        const NumericType type = variableType(typeToken);
+        while (true) {
+            parseVariable(cbuffer, type, packing);
+            if (is(",")) {
+                next();
+                continue;
+            }
+            expect(";");
+            return;
+        }
+    }
+
+    void parseModifiers(bool& isStatic, MatrixPacking& packing) {
         while (peek().kind == TokenKind::Identifier) {
             const std::string& m = peek().text;
             if (m == "static") isStatic = true;
@@ -410,24 +456,22 @@ private:
             } else break;
             next();
         }
-        const Token typeToken = expectIdentifier("a type");
-        if (is("<")) skipGroup("<", ">");  // a template argument, as in vector<float, 4>
-        // Function: type name ( ... ) [: semantic] { ... } or ;
-        if (peek().kind == TokenKind::Identifier && is("(", 1)) {
+    }
+
+    // name ( ... ) [: semantic] { ... } or ;
+    void skipFunction() {
+        next();
+        skipGroup("(", ")");
+        while (!is("{") && !is(";")) {
+            if (peek().kind == TokenKind::End) fail(peek(), "syntax error: unexpected end of file");
             next();
-            skipGroup("(", ")");
-            while (!is("{") && !is(";")) {
-                if (peek().kind == TokenKind::End) fail(peek(), "syntax error: unexpected end of file");
-                next();
-            }
-            if (is("{")) skipGroup("{", "}");
-            else next();
-            return;
         }
-        if (isStatic) {
-            skipStatement();
-            return;
-        }
+        if (is("{")) skipGroup("{", "}");
+        else next();
+    }
+
+    // The type of a global variable, which must be numeric.
+    static NumericType variableType(const Token& typeToken) {
         NumericType type;
         if (!parseNumericTypeName(typeToken.text, type)) {
             if (isUnsupportedObjectType(typeToken.text)) {
@@ -437,47 +481,45 @@ private:
                                 " are not supported (only float, int, uint and bool scalars, "
                                 "vectors and matrices)");
         }
-        while (true) {
-            const Token name = expectIdentifier("a variable name");
-            checkNewName(name);
-            NumericVariable v;
-            v.name = name.text;
-            v.cbuffer = cbuffer;
-            v.type = type.type;
-            v.rows = type.rows;
-            v.columns = type.columns;
-            v.isMatrix = type.isMatrix;
-            v.isVector = type.isVector;
-            v.packing = packing;
-            v.pos = name.pos;
-            if (is("[")) fail(peek(), "array variables (" + quoted(name.text) + ") are not supported");
-            if (is(":")) {
-                next();
-                const Token& what = expectIdentifier("a semantic");
-                if (what.text == "packoffset") {
-                    fail(what, "packoffset is not supported");
-                }
-                if (what.text == "register") skipGroup("(", ")");
+        return type;
+    }
+
+    // name [: semantic | register(...)] [<annotations>] [= initializer]: recorded, with the
+    // annotations and the initializer cut out.
+    void parseVariable(const std::string& cbuffer, const NumericType& type, MatrixPacking packing) {
+        const Token name = expectIdentifier("a variable name");
+        checkNewName(name);
+        NumericVariable v;
+        v.name = name.text;
+        v.cbuffer = cbuffer;
+        v.type = type.type;
+        v.rows = type.rows;
+        v.columns = type.columns;
+        v.isMatrix = type.isMatrix;
+        v.isVector = type.isVector;
+        v.packing = packing;
+        v.pos = name.pos;
+        if (is("[")) fail(peek(), "array variables (" + quoted(name.text) + ") are not supported");
+        if (is(":")) {
+            next();
+            const Token& what = expectIdentifier("a semantic");
+            if (what.text == "packoffset") {
+                fail(what, "packoffset is not supported");
             }
-            if (is("<")) {
-                size_t begin = peek().begin;
-                skipGroup("<", ">");
-                blank(begin, tokens_[at_ - 1].end);
-            }
-            if (is("=")) {
-                size_t begin = peek().begin;
-                next();
-                parseInitializer(v);
-                blank(begin, tokens_[at_ - 1].end);
-            }
-            effect_.numerics.push_back(v);
-            if (is(",")) {
-                next();
-                continue;
-            }
-            expect(";");
-            return;
+            if (what.text == "register") skipGroup("(", ")");
         }
+        if (is("<")) {
+            size_t begin = peek().begin;
+            skipGroup("<", ">");
+            blank(begin, tokens_[at_ - 1].end);
+        }
+        if (is("=")) {
+            size_t begin = peek().begin;
+            next();
+            parseInitializer(v);
+            blank(begin, tokens_[at_ - 1].end);
+        }
+        effect_.numerics.push_back(v);
     }
 
     // Literal values: numbers, true/false, constructors and { } lists of them.
@@ -702,77 +744,90 @@ private:
                          " supported by this effect framework");
     }
 
+    // BlendState, DepthStencilState or RasterizerState name { member[i] = value; ... };
     void parseStateObject() {
         size_t begin = peek().begin;
         const Token kind = next();
         const Token name = expectIdentifier("a state name");
         checkNewName(name);
         if (is("[")) fail(peek(), "state arrays are not supported");
-        if (kind.text == "BlendState") {
-            BlendObject object{name.text, defaultBlendDesc()};
-            D3D10_BLEND_DESC& d = object.desc;
-            parseStateMembers([&](const Token& m, int index, const std::vector<Token>& v) {
-                int i = index < 0 ? 0 : index;
-                if (equalsIgnoreCase(m.text, "AlphaToCoverageEnable")) noIndex(m, index), d.AlphaToCoverageEnable = boolValue(v, m);
-                else if (equalsIgnoreCase(m.text, "BlendEnable")) d.BlendEnable[i] = boolValue(v, m);
-                else if (equalsIgnoreCase(m.text, "SrcBlend")) noIndex(m, index), d.SrcBlend = D3D10_BLEND(enumValue(v, kBlendNames, m));
-                else if (equalsIgnoreCase(m.text, "DestBlend")) noIndex(m, index), d.DestBlend = D3D10_BLEND(enumValue(v, kBlendNames, m));
-                else if (equalsIgnoreCase(m.text, "BlendOp")) noIndex(m, index), d.BlendOp = D3D10_BLEND_OP(enumValue(v, kBlendOpNames, m));
-                else if (equalsIgnoreCase(m.text, "SrcBlendAlpha")) noIndex(m, index), d.SrcBlendAlpha = D3D10_BLEND(enumValue(v, kBlendNames, m));
-                else if (equalsIgnoreCase(m.text, "DestBlendAlpha")) noIndex(m, index), d.DestBlendAlpha = D3D10_BLEND(enumValue(v, kBlendNames, m));
-                else if (equalsIgnoreCase(m.text, "BlendOpAlpha")) noIndex(m, index), d.BlendOpAlpha = D3D10_BLEND_OP(enumValue(v, kBlendOpNames, m));
-                else if (equalsIgnoreCase(m.text, "RenderTargetWriteMask")) {
-                    double mask = numberValue(v, m);
-                    if (mask < 0 || mask > 15) fail(v[0], "invalid value for state " + quoted(m.text));
-                    d.RenderTargetWriteMask[i] = static_cast<UINT8>(mask);
-                } else unknownMember(m, "BlendState");
-            });
-            effect_.blends.push_back(object);
-        } else if (kind.text == "DepthStencilState") {
-            DepthStencilObject object{name.text, defaultDepthStencilDesc()};
-            D3D10_DEPTH_STENCIL_DESC& d = object.desc;
-            parseStateMembers([&](const Token& m, int index, const std::vector<Token>& v) {
-                noIndex(m, index);
-                auto op = [&]() { return D3D10_STENCIL_OP(enumValue(v, kStencilOpNames, m)); };
-                auto func = [&]() { return D3D10_COMPARISON_FUNC(enumValue(v, kComparisonNames, m)); };
-                if (equalsIgnoreCase(m.text, "DepthEnable")) d.DepthEnable = boolValue(v, m);
-                else if (equalsIgnoreCase(m.text, "DepthWriteMask")) d.DepthWriteMask = D3D10_DEPTH_WRITE_MASK(enumValue(v, kDepthWriteMaskNames, m));
-                else if (equalsIgnoreCase(m.text, "DepthFunc")) d.DepthFunc = func();
-                else if (equalsIgnoreCase(m.text, "StencilEnable")) d.StencilEnable = boolValue(v, m);
-                else if (equalsIgnoreCase(m.text, "StencilReadMask")) d.StencilReadMask = static_cast<UINT8>(numberValue(v, m));
-                else if (equalsIgnoreCase(m.text, "StencilWriteMask")) d.StencilWriteMask = static_cast<UINT8>(numberValue(v, m));
-                else if (equalsIgnoreCase(m.text, "FrontFaceStencilFail")) d.FrontFace.StencilFailOp = op();
-                else if (equalsIgnoreCase(m.text, "FrontFaceStencilDepthFail")) d.FrontFace.StencilDepthFailOp = op();
-                else if (equalsIgnoreCase(m.text, "FrontFaceStencilPass")) d.FrontFace.StencilPassOp = op();
-                else if (equalsIgnoreCase(m.text, "FrontFaceStencilFunc")) d.FrontFace.StencilFunc = func();
-                else if (equalsIgnoreCase(m.text, "BackFaceStencilFail")) d.BackFace.StencilFailOp = op();
-                else if (equalsIgnoreCase(m.text, "BackFaceStencilDepthFail")) d.BackFace.StencilDepthFailOp = op();
-                else if (equalsIgnoreCase(m.text, "BackFaceStencilPass")) d.BackFace.StencilPassOp = op();
-                else if (equalsIgnoreCase(m.text, "BackFaceStencilFunc")) d.BackFace.StencilFunc = func();
-                else unknownMember(m, "DepthStencilState");
-            });
-            effect_.depthStencils.push_back(object);
-        } else {
-            RasterizerObject object{name.text, defaultRasterizerDesc()};
-            D3D10_RASTERIZER_DESC& d = object.desc;
-            parseStateMembers([&](const Token& m, int index, const std::vector<Token>& v) {
-                noIndex(m, index);
-                if (equalsIgnoreCase(m.text, "FillMode")) d.FillMode = D3D10_FILL_MODE(enumValue(v, kFillNames, m));
-                else if (equalsIgnoreCase(m.text, "CullMode")) d.CullMode = D3D10_CULL_MODE(enumValue(v, kCullNames, m));
-                else if (equalsIgnoreCase(m.text, "FrontCounterClockwise")) d.FrontCounterClockwise = boolValue(v, m);
-                else if (equalsIgnoreCase(m.text, "DepthBias")) d.DepthBias = static_cast<INT>(numberValue(v, m));
-                else if (equalsIgnoreCase(m.text, "DepthBiasClamp")) d.DepthBiasClamp = static_cast<FLOAT>(numberValue(v, m));
-                else if (equalsIgnoreCase(m.text, "SlopeScaledDepthBias")) d.SlopeScaledDepthBias = static_cast<FLOAT>(numberValue(v, m));
-                else if (equalsIgnoreCase(m.text, "DepthClipEnable")) d.DepthClipEnable = boolValue(v, m);
-                else if (equalsIgnoreCase(m.text, "ScissorEnable")) d.ScissorEnable = boolValue(v, m);
-                else if (equalsIgnoreCase(m.text, "MultisampleEnable")) d.MultisampleEnable = boolValue(v, m);
-                else if (equalsIgnoreCase(m.text, "AntialiasedLineEnable")) d.AntialiasedLineEnable = boolValue(v, m);
-                else unknownMember(m, "RasterizerState");
-            });
-            effect_.rasterizers.push_back(object);
-        }
+        if (kind.text == "BlendState") parseBlendState(name);
+        else if (kind.text == "DepthStencilState") parseDepthStencilState(name);
+        else parseRasterizerState(name);
         if (is(";")) next();
         blank(begin, tokens_[at_ - 1].end);
+    }
+
+    // Reads the members of a block into `object`, which holds Direct3D 10's defaults for the
+    // members the block leaves out, and records it.
+    template <class Object, class Member>
+    void recordState(Object object, std::vector<Object>& objects, Member member) {
+        parseStateMembers([&](const Token& m, int index, const std::vector<Token>& v) {
+            member(object.desc, m, index, v);
+        });
+        objects.push_back(object);
+    }
+
+    void parseBlendState(const Token& name) {
+        recordState(BlendObject{name.text, defaultBlendDesc()}, effect_.blends,
+                    [&](D3D10_BLEND_DESC& d, const Token& m, int index, const std::vector<Token>& v) {
+            int i = index < 0 ? 0 : index;
+            if (equalsIgnoreCase(m.text, "AlphaToCoverageEnable")) noIndex(m, index), d.AlphaToCoverageEnable = boolValue(v, m);
+            else if (equalsIgnoreCase(m.text, "BlendEnable")) d.BlendEnable[i] = boolValue(v, m);
+            else if (equalsIgnoreCase(m.text, "SrcBlend")) noIndex(m, index), d.SrcBlend = D3D10_BLEND(enumValue(v, kBlendNames, m));
+            else if (equalsIgnoreCase(m.text, "DestBlend")) noIndex(m, index), d.DestBlend = D3D10_BLEND(enumValue(v, kBlendNames, m));
+            else if (equalsIgnoreCase(m.text, "BlendOp")) noIndex(m, index), d.BlendOp = D3D10_BLEND_OP(enumValue(v, kBlendOpNames, m));
+            else if (equalsIgnoreCase(m.text, "SrcBlendAlpha")) noIndex(m, index), d.SrcBlendAlpha = D3D10_BLEND(enumValue(v, kBlendNames, m));
+            else if (equalsIgnoreCase(m.text, "DestBlendAlpha")) noIndex(m, index), d.DestBlendAlpha = D3D10_BLEND(enumValue(v, kBlendNames, m));
+            else if (equalsIgnoreCase(m.text, "BlendOpAlpha")) noIndex(m, index), d.BlendOpAlpha = D3D10_BLEND_OP(enumValue(v, kBlendOpNames, m));
+            else if (equalsIgnoreCase(m.text, "RenderTargetWriteMask")) {
+                double mask = numberValue(v, m);
+                if (mask < 0 || mask > 15) fail(v[0], "invalid value for state " + quoted(m.text));
+                d.RenderTargetWriteMask[i] = static_cast<UINT8>(mask);
+            } else unknownMember(m, "BlendState");
+        });
+    }
+
+    void parseDepthStencilState(const Token& name) {
+        recordState(DepthStencilObject{name.text, defaultDepthStencilDesc()}, effect_.depthStencils,
+                    [&](D3D10_DEPTH_STENCIL_DESC& d, const Token& m, int index, const std::vector<Token>& v) {
+            noIndex(m, index);
+            auto op = [&]() { return D3D10_STENCIL_OP(enumValue(v, kStencilOpNames, m)); };
+            auto func = [&]() { return D3D10_COMPARISON_FUNC(enumValue(v, kComparisonNames, m)); };
+            if (equalsIgnoreCase(m.text, "DepthEnable")) d.DepthEnable = boolValue(v, m);
+            else if (equalsIgnoreCase(m.text, "DepthWriteMask")) d.DepthWriteMask = D3D10_DEPTH_WRITE_MASK(enumValue(v, kDepthWriteMaskNames, m));
+            else if (equalsIgnoreCase(m.text, "DepthFunc")) d.DepthFunc = func();
+            else if (equalsIgnoreCase(m.text, "StencilEnable")) d.StencilEnable = boolValue(v, m);
+            else if (equalsIgnoreCase(m.text, "StencilReadMask")) d.StencilReadMask = static_cast<UINT8>(numberValue(v, m));
+            else if (equalsIgnoreCase(m.text, "StencilWriteMask")) d.StencilWriteMask = static_cast<UINT8>(numberValue(v, m));
+            else if (equalsIgnoreCase(m.text, "FrontFaceStencilFail")) d.FrontFace.StencilFailOp = op();
+            else if (equalsIgnoreCase(m.text, "FrontFaceStencilDepthFail")) d.FrontFace.StencilDepthFailOp = op();
+            else if (equalsIgnoreCase(m.text, "FrontFaceStencilPass")) d.FrontFace.StencilPassOp = op();
+            else if (equalsIgnoreCase(m.text, "FrontFaceStencilFunc")) d.FrontFace.StencilFunc = func();
+            else if (equalsIgnoreCase(m.text, "BackFaceStencilFail")) d.BackFace.StencilFailOp = op();
+            else if (equalsIgnoreCase(m.text, "BackFaceStencilDepthFail")) d.BackFace.StencilDepthFailOp = op();
+            else if (equalsIgnoreCase(m.text, "BackFaceStencilPass")) d.BackFace.StencilPassOp = op();
+            else if (equalsIgnoreCase(m.text, "BackFaceStencilFunc")) d.BackFace.StencilFunc = func();
+            else unknownMember(m, "DepthStencilState");
+        });
+    }
+
+    void parseRasterizerState(const Token& name) {
+        recordState(RasterizerObject{name.text, defaultRasterizerDesc()}, effect_.rasterizers,
+                    [&](D3D10_RASTERIZER_DESC& d, const Token& m, int index, const std::vector<Token>& v) {
+            noIndex(m, index);
+            if (equalsIgnoreCase(m.text, "FillMode")) d.FillMode = D3D10_FILL_MODE(enumValue(v, kFillNames, m));
+            else if (equalsIgnoreCase(m.text, "CullMode")) d.CullMode = D3D10_CULL_MODE(enumValue(v, kCullNames, m));
+            else if (equalsIgnoreCase(m.text, "FrontCounterClockwise")) d.FrontCounterClockwise = boolValue(v, m);
+            else if (equalsIgnoreCase(m.text, "DepthBias")) d.DepthBias = static_cast<INT>(numberValue(v, m));
+            else if (equalsIgnoreCase(m.text, "DepthBiasClamp")) d.DepthBiasClamp = static_cast<FLOAT>(numberValue(v, m));
+            else if (equalsIgnoreCase(m.text, "SlopeScaledDepthBias")) d.SlopeScaledDepthBias = static_cast<FLOAT>(numberValue(v, m));
+            else if (equalsIgnoreCase(m.text, "DepthClipEnable")) d.DepthClipEnable = boolValue(v, m);
+            else if (equalsIgnoreCase(m.text, "ScissorEnable")) d.ScissorEnable = boolValue(v, m);
+            else if (equalsIgnoreCase(m.text, "MultisampleEnable")) d.MultisampleEnable = boolValue(v, m);
+            else if (equalsIgnoreCase(m.text, "AntialiasedLineEnable")) d.AntialiasedLineEnable = boolValue(v, m);
+            else unknownMember(m, "RasterizerState");
+        });
     }
 
     void parseSampler() {

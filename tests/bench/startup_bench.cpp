@@ -140,16 +140,6 @@ bool writeScan(const char* path)
     return static_cast<bool>(out);
 }
 
-// A window with an 800 x 800 client area, made as the program makes its window.
-HWND createBenchWindow(const char* className)
-{
-    RECT frame = {0, 0, 800, 800};
-    AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
-    return CreateWindowExA(0, className, "startup_bench", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, 0,
-                           frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
-                           nullptr, nullptr);
-}
-
 // One model through the start-up sequence, then frames with the window open.
 bool benchmarkModel(const char* path, int frames, const char* className)
 {
@@ -168,7 +158,7 @@ bool benchmarkModel(const char* path, int frames, const char* className)
     weldModel(mesh.vertices, mesh.indices, weldedVertices, weldedIndices);
     const double welded = millisecondsSince(start);
 
-    HWND window = createBenchWindow(className);
+    HWND window = testsupport::createTestWindow("startup_bench", className);
     if (window == nullptr) {
         std::fprintf(stderr, "CreateWindowExA failed\n");
         return false;
@@ -231,7 +221,7 @@ bool benchmarkModel(const char* path, int frames, const char* className)
 // The two expensive calls of RenderResources::create, cold, each timed on its own.
 bool benchmarkDeviceAndEffect(const char* className)
 {
-    HWND window = createBenchWindow(className);
+    HWND window = testsupport::createTestWindow("startup_bench", className);
     if (window == nullptr) {
         return false;
     }

@@ -1,5 +1,6 @@
 #include "device_fixture.h"
 #include "tests/support/half_float.h"
+#include "tests/support/read_back.h"
 
 #include <cmath>
 #include <cstring>
@@ -111,7 +112,7 @@ std::vector<unsigned char> quadSignature() {
 float halfToFloat(unsigned short half) { return testsupport::halfToFloat(half); }
 
 void DeviceTest::SetUp() {
-    window = createTestWindow(kSize, kSize);
+    window = createTestWindow("d3d10 test", nullptr, kSize, kSize);
     ASSERT_NE(window, nullptr);
     DXGI_SWAP_CHAIN_DESC desc = programSwapChainDesc(window);
     ASSERT_EQ(D3D10CreateDeviceAndSwapChain(nullptr, D3D10_DRIVER_TYPE_HARDWARE, nullptr, 0,
@@ -152,10 +153,11 @@ void DeviceTest::makeTarget(Target& target, DXGI_FORMAT format, UINT width, UINT
               S_OK);
 }
 
-void DeviceTest::makeDepth(Ref<ID3D10Texture2D>& texture, Ref<ID3D10DepthStencilView>& view) {
+void DeviceTest::makeDepth(Ref<ID3D10Texture2D>& texture, Ref<ID3D10DepthStencilView>& view,
+                           UINT width, UINT height) {
     D3D10_TEXTURE2D_DESC desc{};
-    desc.Width = kSize;
-    desc.Height = kSize;
+    desc.Width = width;
+    desc.Height = height;
     desc.MipLevels = 1;
     desc.ArraySize = 1;
     desc.Format = DXGI_FORMAT_D32_FLOAT;
@@ -176,72 +178,20 @@ void DeviceTest::makeVertexBuffer(Ref<ID3D10Buffer>& buffer, const void* data, U
     ASSERT_EQ(device->CreateBuffer(&desc, &initial, &buffer), S_OK);
 }
 
-namespace {
-
-void copyToStaging(ID3D10Device* device, ID3D10Texture2D* texture, Ref<ID3D10Texture2D>& staging) {
-    D3D10_TEXTURE2D_DESC desc{};
-    texture->GetDesc(&desc);
-    desc.Usage = D3D10_USAGE_STAGING;
-    desc.BindFlags = 0;
-    desc.CPUAccessFlags = D3D10_CPU_ACCESS_READ;
-    ASSERT_EQ(device->CreateTexture2D(&desc, nullptr, &staging), S_OK);
-    device->CopyResource(staging.get(), texture);
-}
-
-}  // namespace
-
 std::vector<Rgba> DeviceTest::readBack(ID3D10Texture2D* texture) {
-    Ref<ID3D10Texture2D> staging;
-    copyToStaging(device.get(), texture, staging);
     D3D10_TEXTURE2D_DESC desc{};
     texture->GetDesc(&desc);
-    std::vector<Rgba> pixels(static_cast<size_t>(desc.Width) * desc.Height);
-    D3D10_MAPPED_TEXTURE2D mapped{};
-    EXPECT_EQ(staging->Map(0, D3D10_MAP_READ, 0, &mapped), S_OK);
-    if (mapped.pData == nullptr) return pixels;
-    for (UINT y = 0; y < desc.Height; ++y) {
-        const unsigned char* row = static_cast<const unsigned char*>(mapped.pData) +
-                                   static_cast<size_t>(y) * mapped.RowPitch;
-        for (UINT x = 0; x < desc.Width; ++x) {
-            Rgba& out = pixels[static_cast<size_t>(y) * desc.Width + x];
-            if (desc.Format == DXGI_FORMAT_R16G16B16A16_FLOAT) {
-                unsigned short half[4];
-                std::memcpy(half, row + x * 8, 8);
-                out = {halfToFloat(half[0]), halfToFloat(half[1]), halfToFloat(half[2]),
-                       halfToFloat(half[3])};
-            } else if (desc.Format == DXGI_FORMAT_R8G8B8A8_UNORM) {
-                const unsigned char* p = row + x * 4;
-                out = {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
-            } else if (desc.Format == DXGI_FORMAT_R32_FLOAT) {
-                std::memcpy(&out.r, row + x * 4, 4);
-                out.g = out.b = out.a = 0;
-            } else {
-                ADD_FAILURE() << "readBack: format " << desc.Format << " not handled";
-                staging->Unmap(0);
-                return pixels;
-            }
-        }
+    std::vector<Rgba> pixels = testsupport::readBack(device.get(), texture);
+    if (pixels.empty()) {
+        ADD_FAILURE() << "readBack: no staging copy of a texture of format " << desc.Format;
+        pixels.assign(static_cast<size_t>(desc.Width) * desc.Height, Rgba{0, 0, 0, 0});
     }
-    staging->Unmap(0);
     return pixels;
 }
 
 std::vector<float> DeviceTest::readDepth(ID3D10Texture2D* texture) {
-    Ref<ID3D10Texture2D> staging;
-    copyToStaging(device.get(), texture, staging);
-    D3D10_TEXTURE2D_DESC desc{};
-    texture->GetDesc(&desc);
-    std::vector<float> depth(static_cast<size_t>(desc.Width) * desc.Height);
-    D3D10_MAPPED_TEXTURE2D mapped{};
-    EXPECT_EQ(staging->Map(0, D3D10_MAP_READ, 0, &mapped), S_OK);
-    if (mapped.pData == nullptr) return depth;
-    for (UINT y = 0; y < desc.Height; ++y) {
-        std::memcpy(depth.data() + static_cast<size_t>(y) * desc.Width,
-                    static_cast<const unsigned char*>(mapped.pData) +
-                        static_cast<size_t>(y) * mapped.RowPitch,
-                    desc.Width * sizeof(float));
-    }
-    staging->Unmap(0);
+    std::vector<float> depth;
+    for (const Rgba& texel : readBack(texture)) depth.push_back(texel.r);
     return depth;
 }
 

@@ -15,6 +15,7 @@
 #include "platform/common/com_ref.h"
 #include "platform/d3d10/effect_binding.h"
 #include "tests/support/program_window.h"
+#include "tests/support/read_back.h"
 
 namespace d3d10test {
 
@@ -22,9 +23,7 @@ namespace d3d10test {
 template <class T>
 using Ref = platform::ComRef<T>;
 
-struct Rgba {
-    float r, g, b, a;
-};
+using testsupport::Rgba;
 
 // One input of a test vertex shader: what the effect framework would put in a pass signature.
 struct SignatureInput {
@@ -79,9 +78,11 @@ protected:
     };
     void makeTarget(Target& target, DXGI_FORMAT format = DXGI_FORMAT_R16G16B16A16_FLOAT,
                     UINT width = kSize, UINT height = kSize);
-    void makeDepth(Ref<ID3D10Texture2D>& texture, Ref<ID3D10DepthStencilView>& view);
+    void makeDepth(Ref<ID3D10Texture2D>& texture, Ref<ID3D10DepthStencilView>& view,
+                   UINT width = kSize, UINT height = kSize);
     void makeVertexBuffer(Ref<ID3D10Buffer>& buffer, const void* data, UINT bytes);
-    // Every pixel of a colour texture (row 0 first), through a staging copy.
+    // Every pixel of a colour texture (row 0 first), or of a depth texture (in r), through a
+    // staging copy.
     std::vector<Rgba> readBack(ID3D10Texture2D* texture);
     std::vector<float> readDepth(ID3D10Texture2D* texture);
     Rgba pixel(const std::vector<Rgba>& pixels, UINT x, UINT y, UINT width = kSize) {

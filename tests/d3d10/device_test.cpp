@@ -23,7 +23,7 @@ class DeviceCreationTest : public ::testing::TestWithParam<CreationCase> {};
 
 TEST_P(DeviceCreationTest, UnsupportedRequestFailsWithAMessage) {
     const CreationCase& c = GetParam();
-    HWND window = c.realWindow ? createTestWindow(200, 200) : nullptr;
+    HWND window = c.realWindow ? createTestWindow("d3d10 test", nullptr, 200, 200) : nullptr;
     DXGI_SWAP_CHAIN_DESC desc = programSwapChainDesc(window);
     IDXGISwapChain* swapChain = reinterpret_cast<IDXGISwapChain*>(1);
     ID3D10Device* device = reinterpret_cast<ID3D10Device*>(1);
@@ -103,7 +103,7 @@ struct ProgramObjects {
 };
 
 TEST(DeviceLifetimeTest, ReleasingInReverseOrderWithoutClearStateLeavesNothing) {
-    HWND window = createTestWindow(800, 800);
+    HWND window = createTestWindow("d3d10 test");
     {
         ProgramObjects objects;
         objects.create(window);
@@ -126,7 +126,7 @@ TEST(DeviceLifetimeTest, ReleasingInReverseOrderWithoutClearStateLeavesNothing) 
 }
 
 TEST(DeviceLifetimeTest, ReleasingTheDeviceFirstKeepsItsChildrenWorking) {
-    HWND window = createTestWindow(800, 800);
+    HWND window = createTestWindow("d3d10 test");
     {
         ProgramObjects objects;
         objects.create(window);
@@ -146,7 +146,7 @@ TEST(DeviceLifetimeTest, ReleasingTheDeviceFirstKeepsItsChildrenWorking) {
 
 // The program releases its objects after the window has been destroyed.
 TEST(DeviceLifetimeTest, ReleasingAfterTheWindowIsDestroyedWorks) {
-    HWND window = createTestWindow(800, 800);
+    HWND window = createTestWindow("d3d10 test");
     testing::internal::CaptureStderr();
     {
         ProgramObjects objects;
@@ -161,7 +161,7 @@ TEST(DeviceLifetimeTest, ReleasingAfterTheWindowIsDestroyedWorks) {
 }
 
 TEST(DeviceLifetimeTest, ViewsHoldTheirResourceAndGetBufferAddsAReference) {
-    HWND window = createTestWindow(800, 800);
+    HWND window = createTestWindow("d3d10 test");
     {
         ProgramObjects objects;
         objects.create(window);

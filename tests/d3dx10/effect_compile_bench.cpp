@@ -16,6 +16,7 @@
 
 #include "platform/d3dx10/fx_compiler.h"
 #include "tests/support/program_window.h"
+#include "tests/support/read_back.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ ID3D10RenderTargetView* targetView = nullptr;
 ID3D10Buffer* quad = nullptr;
 
 bool createDevice() {
-    HWND window = testsupport::createTestWindow(800, 800);
+    HWND window = testsupport::createTestWindow("effect compile bench");
     if (!window) return false;
     DXGI_SWAP_CHAIN_DESC desc = testsupport::programSwapChainDesc(window);
     if (FAILED(D3D10CreateDeviceAndSwapChain(nullptr, D3D10_DRIVER_TYPE_HARDWARE, nullptr, 0,
@@ -71,15 +72,7 @@ void drawEveryPass(ID3D10Effect* effect) {
         if (layout) layout->Release();
     }
     // Reading the pixel back waits for the draws, compilation included.
-    D3D10_TEXTURE2D_DESC stagingDesc{1, 1, 1, 1, DXGI_FORMAT_R16G16B16A16_FLOAT, {1, 0},
-                                     D3D10_USAGE_STAGING, 0, D3D10_CPU_ACCESS_READ, 0};
-    ID3D10Texture2D* staging = nullptr;
-    device->CreateTexture2D(&stagingDesc, nullptr, &staging);
-    if (!staging) return;
-    device->CopyResource(staging, target);
-    D3D10_MAPPED_TEXTURE2D mapped;
-    if (SUCCEEDED(staging->Map(0, D3D10_MAP_READ, 0, &mapped))) staging->Unmap(0);
-    staging->Release();
+    benchmark::DoNotOptimize(testsupport::readBack(device, target));
 }
 
 void BuildEffect(benchmark::State& state) {

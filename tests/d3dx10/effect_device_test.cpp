@@ -21,10 +21,9 @@
 
 namespace {
 
-// The Direct3D tests' holder, pixel and window helpers.
+// The Direct3D tests' holder and pixel.
 using d3d10test::Ref;
 using d3d10test::Rgba;
-using d3d10test::halfToFloat;
 
 // CTest runs every case in a process of its own, in parallel: the file name carries the
 // process id, so that no case reads another's effect.
@@ -35,7 +34,7 @@ std::string writeEffect(const char* name, const std::string& text) {
     return path;
 }
 
-constexpr UINT kSize = 64;  // the offscreen targets of these tests
+constexpr UINT kTargetSize = 64;  // the offscreen targets of these tests
 
 // Full-screen quad at depth `quadDepth`, position only; passes draw it without culling
 // (culling has its own cases below).
@@ -45,27 +44,22 @@ float4 QuadVS(float2 p : POSITION) : SV_Position { return float4(p, quadDepth, 1
 RasterizerState noCull { CullMode = NONE; };
 )";
 
-class EffectDeviceTest : public ::testing::Test {
+// The device tests' window, device and swap chain, with a small target, the quad and an
+// effect made from a file.
+class EffectDeviceTest : public d3d10test::DeviceTest {
 protected:
     void SetUp() override {
-        liveBefore_ = PlatformLiveObjectCount();
-        window_ = d3d10test::createTestWindow(800, 800);
-        ASSERT_NE(window_, nullptr);
-        DXGI_SWAP_CHAIN_DESC desc = d3d10test::programSwapChainDesc(window_);
-        ASSERT_EQ(D3D10CreateDeviceAndSwapChain(nullptr, D3D10_DRIVER_TYPE_HARDWARE, nullptr, 0,
-                                                D3D10_SDK_VERSION, &desc, &swapChain_, &device_),
-                  S_OK);
-        D3D10_VIEWPORT viewport{0, 0, kSize, kSize, 0.0f, 1.0f};
-        device_->RSSetViewports(1, &viewport);
+        ASSERT_NO_FATAL_FAILURE(DeviceTest::SetUp());
+        D3D10_VIEWPORT smallViewport{0, 0, kTargetSize, kTargetSize, 0.0f, 1.0f};
+        device->RSSetViewports(1, &smallViewport);
         makeTarget(target_);
         const float quad[] = {-1, -1, -1, 1, 1, -1, 1, 1};
-        D3D10_BUFFER_DESC bufferDesc{sizeof(quad), D3D10_USAGE_DEFAULT, D3D10_BIND_VERTEX_BUFFER, 0, 0};
-        D3D10_SUBRESOURCE_DATA data{quad, 0, 0};
-        ASSERT_EQ(device_->CreateBuffer(&bufferDesc, &data, &quadBuffer_), S_OK);
+        makeVertexBuffer(quadBuffer_, quad, sizeof(quad));
     }
 
+    // The effect's objects go first; the device's fixture then checks that nothing is left.
     void TearDown() override {
-        if (device_.get()) device_->ClearState();
+        if (device.get()) device->ClearState();
         layout_.reset();
         effect_.reset();
         quadBuffer_.reset();
@@ -76,34 +70,15 @@ protected:
             t->renderView.reset();
             t->texture.reset();
         }
-        swapChain_.reset();
-        device_.reset();
-        if (window_) DestroyWindow(window_);
-        // Everything the layer made for the test is gone: effect, views, device and all.
-        EXPECT_EQ(PlatformLiveObjectCount(), liveBefore_);
+        DeviceTest::TearDown();
     }
 
-    struct Target {
-        Ref<ID3D10Texture2D> texture;
-        Ref<ID3D10RenderTargetView> renderView;
-        Ref<ID3D10ShaderResourceView> shaderView;
-    };
     void makeTarget(Target& t) {
-        D3D10_TEXTURE2D_DESC desc{kSize, kSize, 1, 1, DXGI_FORMAT_R16G16B16A16_FLOAT, {1, 0},
-                                  D3D10_USAGE_DEFAULT, D3D10_BIND_RENDER_TARGET | D3D10_BIND_SHADER_RESOURCE, 0, 0};
-        ASSERT_EQ(device_->CreateTexture2D(&desc, nullptr, &t.texture), S_OK);
-        ASSERT_EQ(device_->CreateRenderTargetView(t.texture.get(), nullptr, &t.renderView), S_OK);
-        ASSERT_EQ(device_->CreateShaderResourceView(t.texture.get(), nullptr, &t.shaderView), S_OK);
+        DeviceTest::makeTarget(t, DXGI_FORMAT_R16G16B16A16_FLOAT, kTargetSize, kTargetSize);
     }
     void makeDepth(float clearDepth) {
-        D3D10_TEXTURE2D_DESC desc{kSize, kSize, 1, 1, DXGI_FORMAT_D32_FLOAT, {1, 0},
-                                  D3D10_USAGE_DEFAULT, D3D10_BIND_DEPTH_STENCIL, 0, 0};
-        ASSERT_EQ(device_->CreateTexture2D(&desc, nullptr, &depthTexture_), S_OK);
-        D3D10_DEPTH_STENCIL_VIEW_DESC viewDesc{};
-        viewDesc.Format = DXGI_FORMAT_D32_FLOAT;
-        viewDesc.ViewDimension = D3D10_DSV_DIMENSION_TEXTURE2D;
-        ASSERT_EQ(device_->CreateDepthStencilView(depthTexture_.get(), &viewDesc, &depthView_), S_OK);
-        device_->ClearDepthStencilView(depthView_.get(), D3D10_CLEAR_DEPTH, clearDepth, 0);
+        DeviceTest::makeDepth(depthTexture_, depthView_, kTargetSize, kTargetSize);
+        device->ClearDepthStencilView(depthView_.get(), D3D10_CLEAR_DEPTH, clearDepth, 0);
     }
 
     // Compiles `source` (written to a file) with the program's arguments.
@@ -111,7 +86,7 @@ protected:
         std::string path = writeEffect("test.fx", source);
         Ref<ID3D10Blob> blob;
         HRESULT hr = D3DX10CreateEffectFromFileA(path.c_str(), nullptr, nullptr, "fx_4_0",
-                                                 D3D10_SHADER_ENABLE_STRICTNESS, 0, device_.get(), nullptr,
+                                                 D3D10_SHADER_ENABLE_STRICTNESS, 0, device.get(), nullptr,
                                                  nullptr, &effect_, &blob, nullptr);
         std::remove(path.c_str());
         if (blob.get() && errors) *errors = static_cast<const char*>(blob->GetBufferPointer());
@@ -127,51 +102,24 @@ protected:
         D3D10_PASS_DESC desc;
         ASSERT_EQ(p->GetDesc(&desc), S_OK);
         D3D10_INPUT_ELEMENT_DESC element{"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D10_INPUT_PER_VERTEX_DATA, 0};
-        ASSERT_EQ(device_->CreateInputLayout(&element, 1, desc.pIAInputSignature, desc.IAInputSignatureSize, &layout_), S_OK);
+        ASSERT_EQ(device->CreateInputLayout(&element, 1, desc.pIAInputSignature, desc.IAInputSignatureSize, &layout_), S_OK);
         ID3D10RenderTargetView* rtv = target_.renderView.get();
-        device_->OMSetRenderTargets(1, &rtv, depthView_.get());
+        device->OMSetRenderTargets(1, &rtv, depthView_.get());
         ID3D10Buffer* vb = quadBuffer_.get();
         UINT stride = 8, offset = 0;
-        device_->IASetVertexBuffers(0, 1, &vb, &stride, &offset);
-        device_->IASetInputLayout(layout_.get());
-        device_->IASetPrimitiveTopology(D3D10_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
+        device->IASetVertexBuffers(0, 1, &vb, &stride, &offset);
+        device->IASetInputLayout(layout_.get());
+        device->IASetPrimitiveTopology(D3D10_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
         ASSERT_EQ(p->Apply(0), S_OK);
-        device_->Draw(4, 0);
+        device->Draw(4, 0);
     }
 
-    std::vector<Rgba> readBack(ID3D10Texture2D* texture) {
-        D3D10_TEXTURE2D_DESC desc;
-        texture->GetDesc(&desc);
-        desc.Usage = D3D10_USAGE_STAGING;
-        desc.BindFlags = 0;
-        desc.CPUAccessFlags = D3D10_CPU_ACCESS_READ;
-        Ref<ID3D10Texture2D> staging;
-        EXPECT_EQ(device_->CreateTexture2D(&desc, nullptr, &staging), S_OK);
-        if (!staging.get()) return {};
-        device_->CopyResource(staging.get(), texture);
-        D3D10_MAPPED_TEXTURE2D mapped;
-        EXPECT_EQ(staging->Map(0, D3D10_MAP_READ, 0, &mapped), S_OK);
-        std::vector<Rgba> pixels;
-        for (UINT y = 0; y < desc.Height; ++y) {
-            const auto* row = reinterpret_cast<const unsigned short*>(static_cast<const char*>(mapped.pData) + y * mapped.RowPitch);
-            for (UINT x = 0; x < desc.Width; ++x) {
-                pixels.push_back({halfToFloat(row[4 * x]), halfToFloat(row[4 * x + 1]),
-                                  halfToFloat(row[4 * x + 2]), halfToFloat(row[4 * x + 3])});
-            }
-        }
-        staging->Unmap(0);
-        return pixels;
-    }
-    Rgba pixel(UINT x, UINT y) { return readBack(target_.texture.get())[y * kSize + x]; }
+    Rgba pixel(UINT x, UINT y) { return readBack(target_.texture.get())[y * kTargetSize + x]; }
     void clearTarget(Target& t, Rgba c) {
         const float color[4] = {c.r, c.g, c.b, c.a};
-        device_->ClearRenderTargetView(t.renderView.get(), color);
+        device->ClearRenderTargetView(t.renderView.get(), color);
     }
 
-    long liveBefore_ = 0;
-    HWND window_ = nullptr;
-    Ref<IDXGISwapChain> swapChain_;
-    Ref<ID3D10Device> device_;
     Ref<ID3D10Effect> effect_;
     Ref<ID3D10InputLayout> layout_;
     Ref<ID3D10Buffer> quadBuffer_;
@@ -192,7 +140,7 @@ void expectColor(const Rgba& actual, const Rgba& expected, float tolerance = 2e-
 TEST_F(EffectDeviceTest, ProgramEffectGivesTechniquePassesAndInputSignatures) {
     Ref<ID3D10Blob> errors;
     ASSERT_EQ(D3DX10CreateEffectFromFileA(PROGRAM_EFFECT_PATH, nullptr, nullptr, "fx_4_0",
-                                          D3D10_SHADER_ENABLE_STRICTNESS, 0, device_.get(), nullptr,
+                                          D3D10_SHADER_ENABLE_STRICTNESS, 0, device.get(), nullptr,
                                           nullptr, &effect_, &errors, nullptr), S_OK);
     EXPECT_EQ(errors.get(), nullptr);
     ID3D10EffectTechnique* tech = effect_->GetTechniqueByName("tech");
@@ -218,8 +166,8 @@ TEST_F(EffectDeviceTest, ProgramEffectGivesTechniquePassesAndInputSignatures) {
     EXPECT_EQ(header->magic, platform::gl::kInputSignatureMagic);
     EXPECT_EQ(header->elementCount, 2u);
     Ref<ID3D10InputLayout> modelLayout, quadLayout;
-    EXPECT_EQ(device_->CreateInputLayout(model, 2, p0.pIAInputSignature, p0.IAInputSignatureSize, &modelLayout), S_OK);
-    EXPECT_EQ(device_->CreateInputLayout(quad, 2, p1.pIAInputSignature, p1.IAInputSignatureSize, &quadLayout), S_OK);
+    EXPECT_EQ(device->CreateInputLayout(model, 2, p0.pIAInputSignature, p0.IAInputSignatureSize, &modelLayout), S_OK);
+    EXPECT_EQ(device->CreateInputLayout(quad, 2, p1.pIAInputSignature, p1.IAInputSignatureSize, &quadLayout), S_OK);
 
     // The file's initial values hold until set.
     float f = 0;
@@ -326,10 +274,10 @@ technique10 t { pass a { SetVertexShader(CompileShader(vs_4_0, VS())); SetGeomet
     clearTarget(target_, {0, 0, 0, 0});
     drawQuad("a");
     std::vector<Rgba> pixels = readBack(target_.texture.get());
-    auto at = [&](UINT x, UINT y) { return pixels[y * kSize + x]; };
-    expectColor(at(kSize * 3 / 4, kSize * 3 / 4), {1, 0, 0, 1});
-    expectColor(at(kSize / 2, kSize / 2), {0, 0, 0, 0});
-    expectColor(at(kSize * 3 / 4, kSize / 4), {0, 0, 0, 0});
+    auto at = [&](UINT x, UINT y) { return pixels[y * kTargetSize + x]; };
+    expectColor(at(kTargetSize * 3 / 4, kTargetSize * 3 / 4), {1, 0, 0, 1});
+    expectColor(at(kTargetSize / 2, kTargetSize / 2), {0, 0, 0, 0});
+    expectColor(at(kTargetSize * 3 / 4, kTargetSize / 4), {0, 0, 0, 0});
     // x spans 0.5 +- 0.2 (scaled by 2): pixels 41.6 to 54.4; y spans -0.5 +- 0.1: rows 44.8
     // to 51.2. Wider than tall.
     expectColor(at(53, 48), {1, 0, 0, 1});
@@ -380,39 +328,20 @@ RasterizerState both { CullMode = NONE; };
 RasterizerState back { CullMode = BACK; };
 RasterizerState front { CullMode = FRONT; };
 RasterizerState frontCcwBack { CullMode = BACK; FrontCounterClockwise = TRUE; };
+// A pass drawing the quad with PS and the given blend, depth-stencil and rasterizer blocks.
+#define QUAD_PASS(name, blend, depth, rasterizer) pass name { \
+    SetVertexShader(CompileShader(vs_4_0, QuadVS())); SetGeometryShader(NULL); \
+    SetPixelShader(CompileShader(ps_4_0, PS())); SetBlendState(blend, float4(0, 0, 0, 0), 0xFFFFFFFF); \
+    SetDepthStencilState(depth, 0); SetRasterizerState(rasterizer); }
 technique10 t {
-  pass add { SetVertexShader(CompileShader(vs_4_0, QuadVS())); SetGeometryShader(NULL);
-             SetPixelShader(CompileShader(ps_4_0, PS()));
-             SetBlendState(add, float4(0, 0, 0, 0), 0xFFFFFFFF); SetDepthStencilState(off, 0);
-             SetRasterizerState(both); }
-  pass alpha { SetVertexShader(CompileShader(vs_4_0, QuadVS())); SetGeometryShader(NULL);
-               SetPixelShader(CompileShader(ps_4_0, PS()));
-               SetBlendState(alpha, float4(0, 0, 0, 0), 0xFFFFFFFF); SetDepthStencilState(off, 0);
-               SetRasterizerState(both); }
-  pass redOnly { SetVertexShader(CompileShader(vs_4_0, QuadVS())); SetGeometryShader(NULL);
-                 SetPixelShader(CompileShader(ps_4_0, PS()));
-                 SetBlendState(redOnly, float4(0, 0, 0, 0), 0xFFFFFFFF); SetDepthStencilState(off, 0);
-                 SetRasterizerState(both); }
-  pass depthLess { SetVertexShader(CompileShader(vs_4_0, QuadVS())); SetGeometryShader(NULL);
-                   SetPixelShader(CompileShader(ps_4_0, PS()));
-                   SetBlendState(NULL, float4(0, 0, 0, 0), 0xFFFFFFFF); SetDepthStencilState(less, 0);
-                   SetRasterizerState(both); }
-  pass depthOff { SetVertexShader(CompileShader(vs_4_0, QuadVS())); SetGeometryShader(NULL);
-                  SetPixelShader(CompileShader(ps_4_0, PS()));
-                  SetBlendState(NULL, float4(0, 0, 0, 0), 0xFFFFFFFF); SetDepthStencilState(off, 0);
-                  SetRasterizerState(both); }
-  pass cullBack { SetVertexShader(CompileShader(vs_4_0, QuadVS())); SetGeometryShader(NULL);
-                  SetPixelShader(CompileShader(ps_4_0, PS()));
-                  SetBlendState(NULL, float4(0, 0, 0, 0), 0xFFFFFFFF); SetDepthStencilState(off, 0);
-                  SetRasterizerState(back); }
-  pass cullFront { SetVertexShader(CompileShader(vs_4_0, QuadVS())); SetGeometryShader(NULL);
-                   SetPixelShader(CompileShader(ps_4_0, PS()));
-                   SetBlendState(NULL, float4(0, 0, 0, 0), 0xFFFFFFFF); SetDepthStencilState(off, 0);
-                   SetRasterizerState(front); }
-  pass cullBackCcw { SetVertexShader(CompileShader(vs_4_0, QuadVS())); SetGeometryShader(NULL);
-                     SetPixelShader(CompileShader(ps_4_0, PS()));
-                     SetBlendState(NULL, float4(0, 0, 0, 0), 0xFFFFFFFF); SetDepthStencilState(off, 0);
-                     SetRasterizerState(frontCcwBack); }
+  QUAD_PASS(add, add, off, both)
+  QUAD_PASS(alpha, alpha, off, both)
+  QUAD_PASS(redOnly, redOnly, off, both)
+  QUAD_PASS(depthLess, NULL, less, both)
+  QUAD_PASS(depthOff, NULL, off, both)
+  QUAD_PASS(cullBack, NULL, off, back)
+  QUAD_PASS(cullFront, NULL, off, front)
+  QUAD_PASS(cullBackCcw, NULL, off, frontCcwBack)
 }
 )";
 
@@ -468,7 +397,7 @@ TEST_F(EffectDeviceTest, CompileErrorComesBackAsTextNamingFileLineAndColumn) {
     Ref<ID3D10Blob> errors;
     HRESULT result = S_OK;
     HRESULT hr = D3DX10CreateEffectFromFileA(path.c_str(), nullptr, nullptr, "fx_4_0",
-                                             D3D10_SHADER_ENABLE_STRICTNESS, 0, device_.get(), nullptr,
+                                             D3D10_SHADER_ENABLE_STRICTNESS, 0, device.get(), nullptr,
                                              nullptr, &effect_, &errors, &result);
     EXPECT_TRUE(FAILED(hr));
     EXPECT_EQ(result, hr);
@@ -483,7 +412,7 @@ TEST_F(EffectDeviceTest, CompileErrorComesBackAsTextNamingFileLineAndColumn) {
 TEST_F(EffectDeviceTest, MissingFileFailsWithoutBlob) {
     Ref<ID3D10Blob> errors;
     HRESULT hr = D3DX10CreateEffectFromFileA("no-such-effect.fx", nullptr, nullptr, "fx_4_0",
-                                             D3D10_SHADER_ENABLE_STRICTNESS, 0, device_.get(), nullptr,
+                                             D3D10_SHADER_ENABLE_STRICTNESS, 0, device.get(), nullptr,
                                              nullptr, &effect_, &errors, nullptr);
     EXPECT_EQ(hr, D3D10_ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(effect_.get(), nullptr);
@@ -493,12 +422,12 @@ TEST_F(EffectDeviceTest, MissingFileFailsWithoutBlob) {
 TEST_F(EffectDeviceTest, UnsupportedArgumentsFail) {
     std::string path = writeEffect("args.fx", std::string(kQuadVS));
     Ref<ID3D10Blob> errors;
-    EXPECT_EQ(D3DX10CreateEffectFromFileA(path.c_str(), nullptr, nullptr, "fx_5_0", 0, 0, device_.get(),
+    EXPECT_EQ(D3DX10CreateEffectFromFileA(path.c_str(), nullptr, nullptr, "fx_5_0", 0, 0, device.get(),
                                           nullptr, nullptr, &effect_, &errors, nullptr), E_INVALIDARG);
     EXPECT_EQ(D3DX10CreateEffectFromFileA(path.c_str(), nullptr, nullptr, "fx_4_0",
-                                          D3D10_SHADER_PACK_MATRIX_ROW_MAJOR, 0, device_.get(), nullptr,
+                                          D3D10_SHADER_PACK_MATRIX_ROW_MAJOR, 0, device.get(), nullptr,
                                           nullptr, &effect_, &errors, nullptr), E_INVALIDARG);
-    EXPECT_EQ(D3DX10CreateEffectFromFileA(path.c_str(), nullptr, nullptr, "fx_4_0", 0, 1, device_.get(),
+    EXPECT_EQ(D3DX10CreateEffectFromFileA(path.c_str(), nullptr, nullptr, "fx_4_0", 0, 1, device.get(),
                                           nullptr, nullptr, &effect_, &errors, nullptr), E_INVALIDARG);
     EXPECT_EQ(effect_.get(), nullptr);
 }

@@ -139,6 +139,40 @@ TEST_P(FxCompileError, NamesLineAndColumn) {
 INSTANTIATE_TEST_SUITE_P(Shaders, FxCompileError, ::testing::ValuesIn(kCompileErrors),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Characters that are no part of HLSL ('@', '$', '`', control bytes, anything beyond ASCII) are
+// named as the file holds them, once each, where they stand; a macro's stand where it is
+// defined. Comments and string literals may hold them.
+const CompileErrorCase kUnreadableCharacters[] = {
+    {"AtFileScope", "float x;\n  @\n", "test.fx(2,3): error X3000: syntax error: unexpected token '@'\n"},
+    {"AtAsAnnotation", "float x @;\n", "test.fx(1,9): error X3000: syntax error: unexpected token '@'\n"},
+    {"DollarInAShader",
+     "float4 vs(float3 p : POSITION) : SV_Position { return float4(p, 1); }\n"
+     "float4 ps() : SV_Target { return 1 $ 2; }\n",
+     "test.fx(2,36): error X3000: syntax error: unexpected token '$'\n"},
+    {"NonAsciiCharacter", "float x = 1 \xc3\xa9 2;\n",
+     "test.fx(1,13): error X3000: syntax error: unexpected token '\xc3\xa9'\n"},
+    {"ControlByte", "float x = 1;\nfloat y = 2 \x01;\n",
+     "test.fx(2,13): error X3000: syntax error: unexpected token '\\x01'\n"},
+    {"FromAMacro", "#define AT `\nfloat x = AT;\n",
+     "test.fx(1,12): error X3000: syntax error: unexpected token '`'\n"},
+    {"AfterCommentsAndStrings",
+     "// mail@host\nstring s = \"a@b\"; /* c$d */ float y @;\n",
+     "test.fx(2,37): error X3000: syntax error: unexpected token '@'\n"},
+    {"TwoOnALine", "float x = 1 @ 2 $ 3;\n",
+     "test.fx(1,13): error X3000: syntax error: unexpected token '@'\n"
+     "test.fx(1,17): error X3000: syntax error: unexpected token '$'\n"},
+};
+
+class FxUnreadableCharacter : public ::testing::TestWithParam<CompileErrorCase> {};
+
+TEST_P(FxUnreadableCharacter, IsNamedAsTheFileHoldsIt) {
+    EffectBuild b;
+    EXPECT_EQ(build(std::string(GetParam().source) + kPassOf, b), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Characters, FxUnreadableCharacter, ::testing::ValuesIn(kUnreadableCharacters),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(FxCompiler, PassWithoutVertexShaderIsAnError) {
     EffectBuild b;
     std::string errors = build("technique10 t {\n pass a { SetPixelShader(NULL); } }\n", b);

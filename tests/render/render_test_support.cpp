@@ -7,8 +7,8 @@
 #include <random>
 #include <sstream>
 
-#include "render/com_holder.h"
-#include "tests/support/half_float.h"
+#include "tests/support/read_back.h"
+#include "tests/support/test_window.h"
 
 namespace render_test {
 
@@ -140,72 +140,23 @@ float4 AddPS(QuadVaryings input) : SV_Target
     return float4(tex.SampleLevel(pointClamp, input.uv, 0).rgb, 0.0);
 }
 
+// A pass as the program's effect writes them: two shaders, a blend and a depth-stencil block,
+// no culling.
+#define PASS(name, vertexShader, pixelShader, blend, depthStencil) pass name { \
+    SetVertexShader(CompileShader(vs_4_0, vertexShader())); SetGeometryShader(NULL); \
+    SetPixelShader(CompileShader(ps_4_0, pixelShader())); \
+    SetBlendState(blend, float4(0.0, 0.0, 0.0, 0.0), 0xFFFFFFFF); \
+    SetDepthStencilState(depthStencil, 0); SetRasterizerState(noCull); }
 technique10 tech
 {
-    pass p0
-    {
-        SetVertexShader(CompileShader(vs_4_0, ModelVS()));
-        SetGeometryShader(NULL);
-        SetPixelShader(CompileShader(ps_4_0, ModelPS()));
-        SetBlendState(alphaBlend, float4(0.0, 0.0, 0.0, 0.0), 0xFFFFFFFF);
-        SetDepthStencilState(depthTest, 0);
-        SetRasterizerState(noCull);
-    }
-    pass p1
-    {
-        SetVertexShader(CompileShader(vs_4_0, QuadVS()));
-        SetGeometryShader(NULL);
-        SetPixelShader(CompileShader(ps_4_0, AddPS()));
-        SetBlendState(addBlend, float4(0.0, 0.0, 0.0, 0.0), 0xFFFFFFFF);
-        SetDepthStencilState(depthOff, 0);
-        SetRasterizerState(noCull);
-    }
-    pass p2
-    {
-        SetVertexShader(CompileShader(vs_4_0, QuadVS()));
-        SetGeometryShader(NULL);
-        SetPixelShader(CompileShader(ps_4_0, CopyPS()));
-        SetBlendState(noBlend, float4(0.0, 0.0, 0.0, 0.0), 0xFFFFFFFF);
-        SetDepthStencilState(depthOff, 0);
-        SetRasterizerState(noCull);
-    }
+    PASS(p0, ModelVS, ModelPS, alphaBlend, depthTest)
+    PASS(p1, QuadVS, AddPS, addBlend, depthOff)
+    PASS(p2, QuadVS, CopyPS, noBlend, depthOff)
 }
 )";
 
-namespace {
-
-LRESULT CALLBACK testWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+TestWindow::TestWindow() : window(testsupport::createTestWindow("render test"))
 {
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
-const char kWindowClass[] = "RenderTestWindow";
-
-void registerWindowClass()
-{
-    static bool registered = false;
-    if (registered) {
-        return;
-    }
-    WNDCLASSEXA windowClass = {};
-    windowClass.cbSize = sizeof(windowClass);
-    windowClass.lpfnWndProc = testWindowProc;
-    windowClass.lpszClassName = kWindowClass;
-    registered = RegisterClassExA(&windowClass) != 0;
-}
-
-using testsupport::halfToFloat;
-
-}  // namespace
-
-TestWindow::TestWindow()
-{
-    registerWindowClass();
-    RECT rect = {0, 0, kSize, kSize};
-    AdjustWindowRect(&rect, WS_OVERLAPPEDWINDOW, FALSE);
-    window = CreateWindowExA(0, kWindowClass, "render test", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
-                             CW_USEDEFAULT, rect.right - rect.left, rect.bottom - rect.top,
-                             nullptr, nullptr, nullptr, nullptr);
     if (window != nullptr) {
         ShowWindow(window, SW_SHOWNORMAL);
         pumpMessages();
@@ -272,30 +223,9 @@ void appendBox(TestModel& model, const float center[3], const float halfExtents[
 Image readTexture(ID3D10Device* device, ID3D10Texture2D* texture)
 {
     Image image;
-    D3D10_TEXTURE2D_DESC desc = {};
-    texture->GetDesc(&desc);
-    desc.Usage = D3D10_USAGE_STAGING;
-    desc.BindFlags = 0;
-    desc.CPUAccessFlags = D3D10_CPU_ACCESS_READ;
-    desc.MiscFlags = 0;
-    ComHolder<ID3D10Texture2D> staging;
-    if (FAILED(device->CreateTexture2D(&desc, nullptr, &staging))) {
-        return image;
+    for (const testsupport::Rgba& texel : testsupport::readBack(device, texture)) {
+        image.rgba.insert(image.rgba.end(), {texel.r, texel.g, texel.b, texel.a});
     }
-    device->CopyResource(staging.get(), texture);
-    D3D10_MAPPED_TEXTURE2D mapped = {};
-    if (FAILED(staging->Map(0, D3D10_MAP_READ, 0, &mapped))) {
-        return image;
-    }
-    image.rgba.resize(static_cast<size_t>(kSize) * kSize * 4);
-    for (int y = 0; y < kSize; ++y) {
-        const auto* row = reinterpret_cast<const uint16_t*>(static_cast<const uint8_t*>(mapped.pData) +
-                                                            static_cast<size_t>(y) * mapped.RowPitch);
-        for (int i = 0; i < kSize * 4; ++i) {
-            image.rgba[static_cast<size_t>(y) * kSize * 4 + i] = halfToFloat(row[i]);
-        }
-    }
-    staging->Unmap(0);
     return image;
 }
 

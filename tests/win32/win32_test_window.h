@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/win32/window_handles.h"
+#include "tests/support/test_window.h"
 
 struct RecordedMessage {
     HWND hwnd;
@@ -76,13 +77,8 @@ inline void registerTestClass() {
     registered = true;
 }
 
-// Creates a window of the test class whose client area is 800 x 800, as the program does.
-inline HWND createTestWindow(const char* title) {
-    RECT frame = {0, 0, 800, 800};
-    AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
-    return CreateWindowExA(0, testClassName(), title, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, 0, frame.right - frame.left,
-                           frame.bottom - frame.top, nullptr, nullptr, nullptr, nullptr);
-}
+// A window of the test class whose client area is 800 x 800, as the program's.
+inline HWND createRecordingWindow(const char* title) { return testsupport::createTestWindow(title, testClassName()); }
 
 // Takes every waiting message, dispatching each, until the queue stays empty for a moment.
 inline std::vector<MSG> drainMessages() {
@@ -106,7 +102,7 @@ protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(registerTestClass());
         createResult() = 0;
-        window = createTestWindow("window");
+        window = createRecordingWindow("window");
         ASSERT_NE(window, nullptr) << "needs a display (DISPLAY)";
         ShowWindow(window, SW_SHOWDEFAULT);
         sdlWindow = platform::sdlWindowFromHandle(window);

@@ -24,7 +24,7 @@ TEST(Win32AdjustWindowRectTest, AddsTheFrameOfAnOverlappedWindow) {
 }
 
 TEST_F(Win32WindowTest, TitleIsShownAsUtf8AndClientAreaIsTheAskedSize) {
-    HWND titled = createTestWindow(kProgramTitle);
+    HWND titled = createRecordingWindow(kProgramTitle);
     ASSERT_NE(titled, nullptr);
     SDL_Window* sdl = platform::sdlWindowFromHandle(titled);
     ASSERT_NE(sdl, nullptr);
@@ -48,7 +48,7 @@ TEST_F(Win32WindowTest, TitleIsShownAsUtf8AndClientAreaIsTheAskedSize) {
 }
 
 TEST_F(Win32WindowTest, CreationSendsWmCreateAndShowingSendsWmShowWindow) {
-    HWND second = createTestWindow("second");
+    HWND second = createRecordingWindow("second");
     ASSERT_NE(second, nullptr);
     ASSERT_EQ(recordedMessages().size(), 1u);
     EXPECT_EQ(recordedMessages()[0].hwnd, second);
@@ -69,7 +69,7 @@ TEST_F(Win32WindowTest, CreationSendsWmCreateAndShowingSendsWmShowWindow) {
 
 TEST_F(Win32WindowTest, MinusOneFromWmCreateDestroysTheWindowAgain) {
     createResult() = -1;
-    EXPECT_EQ(createTestWindow("refused"), nullptr);
+    EXPECT_EQ(createRecordingWindow("refused"), nullptr);
     ASSERT_EQ(recordedMessages().size(), 2u);
     EXPECT_EQ(recordedMessages()[0].message, static_cast<UINT>(WM_CREATE));
     EXPECT_EQ(recordedMessages()[1].message, static_cast<UINT>(WM_DESTROY));

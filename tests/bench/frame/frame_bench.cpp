@@ -159,7 +159,7 @@ ID3D10Effect* compileEffect(ID3D10Device* device, const char* path = EFFECT_FILE
 }
 
 bool LayerFrame::create(const std::vector<ModelVertex>& vertices, const std::vector<uint32_t>& indices) {
-    window = testsupport::createTestWindow(kSize, kSize);
+    window = testsupport::createTestWindow("frame bench", nullptr, kSize, kSize);
     if (!window) return false;
     DXGI_SWAP_CHAIN_DESC desc = testsupport::programSwapChainDesc(window);
     if (FAILED(D3D10CreateDeviceAndSwapChain(nullptr, D3D10_DRIVER_TYPE_HARDWARE, nullptr, 0,

@@ -80,7 +80,7 @@ void report(const Variant& v) {
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
     const double seconds = commandLine && *commandLine ? std::atof(commandLine) : 10.0;
-    HWND window = testsupport::createTestWindow(800, 800);
+    HWND window = testsupport::createTestWindow("present interval bench");
     if (!window) return 1;
     ShowWindow(window, SW_SHOWNORMAL);
     DXGI_SWAP_CHAIN_DESC desc = testsupport::programSwapChainDesc(window);
