@@ -20,6 +20,7 @@
 #include "render/render_frame.h"
 #include "render/render_resources.h"
 #include "tests/render/render_test_support.h"
+#include "tests/support/test_window.h"
 #include "tools/sample_model.h"
 
 namespace {
@@ -41,7 +42,7 @@ long residentKiB() {
     return resident * 4;  // 4 KiB pages on the machines the tests run on
 }
 
-// The program's window: its class runs windowProc; client area 800 x 800.
+// The program's window: its class runs windowProc; client area 800 x 800, shown.
 HWND createViewerWindow() {
     WNDCLASSEXA windowClass{};
     windowClass.cbSize = sizeof windowClass;
@@ -49,11 +50,7 @@ HWND createViewerWindow() {
     windowClass.lpszClassName = "soak";
     if (!RegisterClassExA(&windowClass))
         return nullptr;
-    RECT frame = {0, 0, 800, 800};
-    AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
-    HWND window = CreateWindowExA(0, "soak", "soak", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, 0,
-                                  frame.right - frame.left, frame.bottom - frame.top, nullptr,
-                                  nullptr, nullptr, nullptr);
+    HWND window = testsupport::createTestWindow("soak", "soak");
     if (window)
         ShowWindow(window, SW_SHOWNORMAL);
     return window;
