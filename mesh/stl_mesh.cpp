@@ -1,7 +1,9 @@
 #include "mesh/stl_mesh.h"
 
+#include "mesh/large_pages.h"
 #include "mesh/regular_file.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -38,6 +40,14 @@ void faceNormal(const float* p1, const float* p2, const float* p3, float* n) {
 
 } // namespace
 
+// Vertex storage for the records read into its tail: each record's 50 bytes are decoded into
+// 72 bytes (three vertices) at the front, in file order. With n records the reading position
+// starts 22n bytes ahead of the writing position and gains 50 - 72 = -22 bytes per record,
+// so the writes of record i (bytes 72i .. 72i + 72) end exactly where record i + 1 begins
+// (22n + 50(i + 1) >= 72(i + 1) for i < n): decoding never overwrites a record not yet read.
+static_assert(sizeof(ModelVertex) == 24, "three vertices must take 72 bytes");
+constexpr size_t kDecodedSize = 3 * sizeof(ModelVertex);
+
 bool StlMesh::load(const char* path) {
     // A regular file only: a directory, FIFO, socket or device is a file that cannot be read,
     // refused before its length is taken. Opening never waits.
@@ -45,91 +55,141 @@ bool StlMesh::load(const char* path) {
     if (!file.open(path))
         return false;
 
-    // The file length, as the file system gives it.
+    // The header: an empty file, one shorter than the header, or one whose length cannot
+    // hold the records that its count announces (a truncated file, a text-form STL whose
+    // count is four text characters) fails here, before anything is reserved, so a forged
+    // count cannot ask for a huge allocation.
     const uint64_t length = file.size();
-    if (length == 0)
-        return false;
-    if (length > std::numeric_limits<size_t>::max())
-        return false;
-
-    // One buffer, filled by one read; a short read (the file shrank meanwhile) is a failure.
-    const size_t size = static_cast<size_t>(length);
-    std::unique_ptr<char[]> buffer(new (std::nothrow) char[size]);
-    if (!buffer)
-        return false;
-    if (!file.read(buffer.get(), size))
-        return false;
-    file.close();
-
-    // A header, then as many whole records as the count announces. A truncated file or a
-    // text-form STL (whose count is four text characters) fails here, before anything is
-    // reserved, so a forged count cannot ask for a huge allocation.
-    if (size < kHeaderSize)
+    char header[kHeaderSize];
+    if (length < kHeaderSize || !file.read(header, kHeaderSize))
         return false;
     uint32_t count;
-    std::memcpy(&count, buffer.get() + 80, sizeof count);
-    if (static_cast<uint64_t>(size) < kHeaderSize + kRecordSize * count)
+    std::memcpy(&count, header + 80, sizeof count);
+    if (length < kHeaderSize + kRecordSize * count)
         return false;
     // Every corner needs a 32-bit index.
     if (3 * static_cast<uint64_t>(count) > std::numeric_limits<uint32_t>::max())
         return false;
 
+    // Room for every vertex and index; the lists stay as they were when it cannot be had.
+    const size_t first = vertices.size();
     const size_t corners = 3 * static_cast<size_t>(count);
     try {
-        vertices.reserve(vertices.size() + corners);
+        vertices.reserve(first + corners);
+        adviseLargePages(vertices.data() + first, corners * sizeof(ModelVertex));
         indices.reserve(indices.size() + corners);
-    } catch (const std::exception&) { // bad_alloc or length_error: the lists stay as they were
+        adviseLargePages(indices.data() + indices.size(), corners * sizeof(uint32_t));
+        vertices.resize(first + corners);
+    } catch (const std::exception&) { // bad_alloc or length_error
         return false;
     }
 
-    // Records are 50 bytes apart, so odd records are unaligned: copy the floats out.
-    uint32_t base = 0;
-    const char* record = buffer.get() + kHeaderSize;
-    for (uint32_t i = 0; i < count; ++i, record += kRecordSize) {
+    // The records, read with one read into the tail of the new vertices; the bytes after the
+    // last record are never needed. A short read (the file shrank meanwhile) is a failure.
+    char* const decoded = reinterpret_cast<char*>(vertices.data() + first);
+    char* record = decoded + (kDecodedSize - kRecordSize) * count;
+    if (!file.read(record, kRecordSize * count)) {
+        vertices.resize(first);
+        return false;
+    }
+    file.close();
+
+    // Records are 50 bytes apart, so odd records are unaligned: copy the floats out, then
+    // write the record's three vertices over bytes already decoded or read.
+    ModelVertex* out = vertices.data() + first;
+    for (uint32_t i = 0; i < count; ++i, record += kRecordSize, out += 3) {
         float p[9];
         std::memcpy(p, record + kCornersOffset, sizeof p);
-        ModelVertex corner[3];
-        faceNormal(p, p + 3, p + 6, corner[0].normal);
+        float normal[3];
+        faceNormal(p, p + 3, p + 6, normal);
         for (int c = 0; c < 3; ++c) {
-            std::memcpy(corner[c].position, p + 3 * c, sizeof corner[c].position);
-            std::memcpy(corner[c].normal, corner[0].normal, sizeof corner[c].normal);
-            vertices.push_back(corner[c]);
+            std::memcpy(out[c].position, p + 3 * c, sizeof out[c].position);
+            std::memcpy(out[c].normal, normal, sizeof out[c].normal);
         }
-        indices.push_back(base);
-        indices.push_back(base + 1);
-        indices.push_back(base + 2);
-        base += 3;
     }
+
+    // Indices 0 .. 3 * count - 1: nothing is shared yet.
+    const size_t firstIndex = indices.size();
+    indices.resize(firstIndex + corners);
+    uint32_t* index = indices.data() + firstIndex;
+    for (uint32_t i = 0; i < corners; ++i)
+        index[i] = i;
     return true;
 }
+
+namespace {
+
+// The box as min and max, derived from the record the way every step of the computation
+// derives them.
+struct BoxLimits {
+    float low[3], high[3];
+};
+
+BoxLimits limitsOf(const ModelBounds& bounds) {
+    BoxLimits limits;
+    for (int a = 0; a < 3; ++a) {
+        limits.low[a] = bounds.center[a] - bounds.halfExtents[a];
+        limits.high[a] = bounds.center[a] + bounds.halfExtents[a];
+    }
+    return limits;
+}
+
+// True when no coordinate of the vertices lies below low or above high on its axis, so that
+// none of them changes the box (NaN compares neither less nor greater). No early exit: the
+// loop runs branch-free over the block.
+bool allInside(const ModelVertex* vertices, size_t count, const BoxLimits& box) {
+    bool outside = false;
+    for (size_t i = 0; i < count; ++i)
+        for (int a = 0; a < 3; ++a) {
+            const float p = vertices[i].position[a];
+            outside |= (p < box.low[a]) | (p > box.high[a]);
+        }
+    return !outside;
+}
+
+} // namespace
 
 ModelBounds StlMesh::computeBounds() const {
     // The box starts as the single point at the origin and lives only as center and half
     // extents: min and max are derived again for every vertex, and the record is rebuilt from
-    // them only when an axis grew. The exact float results depend on this.
+    // them only when an axis grew. The exact float results depend on this. A vertex inside
+    // the box leaves the record and so its min and max as they are: blocks of vertices all
+    // inside are passed over whole, and only a block with a vertex outside is stepped through.
+    constexpr size_t kBlock = 8;
     ModelBounds bounds{};
-    for (const ModelVertex& vertex : vertices) {
-        float low[3], high[3];
-        for (int a = 0; a < 3; ++a) {
-            low[a] = bounds.center[a] - bounds.halfExtents[a];
-            high[a] = bounds.center[a] + bounds.halfExtents[a];
-        }
-        bool changed = false;
-        for (int a = 0; a < 3; ++a) {
-            const float p = vertex.position[a];
-            if (p < low[a]) { // NaN compares neither less nor greater
-                low[a] = p;
-                changed = true;
-            } else if (p > high[a]) {
-                high[a] = p;
-                changed = true;
-            }
-        }
-        if (!changed)
+    BoxLimits box = limitsOf(bounds);
+    const ModelVertex* vertex = vertices.data();
+    const ModelVertex* const end = vertex + vertices.size();
+    while (vertex != end) {
+        const size_t block = std::min<size_t>(kBlock, size_t(end - vertex));
+        if (allInside(vertex, block, box)) {
+            vertex += block;
             continue;
-        for (int a = 0; a < 3; ++a) {
-            bounds.halfExtents[a] = (high[a] - low[a]) * 0.5f;
-            bounds.center[a] = (high[a] + low[a]) * 0.5f;
+        }
+        for (const ModelVertex* last = vertex + block; vertex != last; ++vertex) {
+            float low[3], high[3];
+            for (int a = 0; a < 3; ++a) {
+                low[a] = box.low[a];
+                high[a] = box.high[a];
+            }
+            bool changed = false;
+            for (int a = 0; a < 3; ++a) {
+                const float p = vertex->position[a];
+                if (p < low[a]) { // NaN compares neither less nor greater
+                    low[a] = p;
+                    changed = true;
+                } else if (p > high[a]) {
+                    high[a] = p;
+                    changed = true;
+                }
+            }
+            if (!changed)
+                continue;
+            for (int a = 0; a < 3; ++a) {
+                bounds.halfExtents[a] = (high[a] - low[a]) * 0.5f;
+                bounds.center[a] = (high[a] + low[a]) * 0.5f;
+            }
+            box = limitsOf(bounds);
         }
     }
     return bounds;

@@ -1,10 +1,13 @@
 #include "mesh/weld.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <memory>
+
+#include "mesh/large_pages.h"
+#include "mesh/weld_tables.h"
 
 // How the weld finds its answers without scanning whole cells:
 //
@@ -33,497 +36,20 @@
 
 namespace {
 
-constexpr float kMergeDistanceSquared = 1e-5f;
-constexpr uint32_t kNone = 0xFFFFFFFFu;
+using namespace weld_tables;
 
-// One welded vertex while the weld runs.
-struct WeldedSlot {
-    float position[3];     // the creating corner's position, which later corners are measured against
-    float normalSum[3];    // normals of the merged corners, summed in index-list order
-    uint32_t cornerCount;  // corners merged into it, the creating one included
-};
-
-// Growing storage in fixed blocks: no reallocation, so no moment with two copies alive.
-class SlotStore {
-public:
-    uint32_t size() const { return count_; }
-    WeldedSlot& operator[](uint32_t i) { return blocks_[i >> kShift][i & kMask]; }
-    const WeldedSlot& operator[](uint32_t i) const { return blocks_[i >> kShift][i & kMask]; }
-    uint32_t append(const float* position) {
-        if ((count_ & kMask) == 0)
-            blocks_.emplace_back(new WeldedSlot[size_t(1) << kShift]);
-        WeldedSlot& slot = (*this)[count_];
-        std::memcpy(slot.position, position, sizeof slot.position);
-        slot.normalSum[0] = slot.normalSum[1] = slot.normalSum[2] = 0.0f;
-        slot.cornerCount = 0;
-        return count_++;
-    }
-
-private:
-    static constexpr uint32_t kShift = 14;
-    static constexpr uint32_t kMask = (1u << kShift) - 1;
-    std::vector<std::unique_ptr<WeldedSlot[]>> blocks_;
-    uint32_t count_ = 0;
-};
-
-bool isFinite(const float* p) {
-    // non-short-circuit: one branch for the three tests
-    return std::isfinite(p[0]) & std::isfinite(p[1]) & std::isfinite(p[2]);
+// Reserves room for count more elements, advised to be backed by large pages when large.
+template <class T>
+void reserveMore(std::vector<T>& list, size_t count) {
+    list.reserve(list.size() + count);
+    adviseLargePages(list.data() + list.size(), count * sizeof(T));
 }
 
-bool hasNaN(const float* p) {
-    return std::isnan(p[0]) || std::isnan(p[1]) || std::isnan(p[2]);
+// The preconditions that weld.h states for both welds.
+[[maybe_unused]] bool validIndices(const std::vector<ModelVertex>& vertices, const std::vector<uint32_t>& indices) {
+    return std::all_of(indices.begin(), indices.end(),
+                       [&](uint32_t i) { return i < vertices.size(); });
 }
-
-// One component of a cell key: the coordinate truncated toward zero to a signed 32-bit
-// integer, low 16 bits; 0 for NaN, infinities and coordinates outside the 32-bit range.
-uint64_t cellComponent(float c) {
-    if (!(c >= -2147483648.0f && c < 2147483648.0f))
-        return 0;
-    return static_cast<uint16_t>(static_cast<int32_t>(c));
-}
-
-uint64_t cellKey(const float* p) {
-    return cellComponent(p[0]) | cellComponent(p[1]) << 16 | cellComponent(p[2]) << 32;
-}
-
-// The described distance test, operand order included.
-bool withinMergeDistance(const float* entry, const float* corner) {
-    const float dx = entry[0] - corner[0];
-    const float dy = entry[1] - corner[1];
-    const float dz = entry[2] - corner[2];
-    return (dx * dx + dy * dy) + dz * dz < kMergeDistanceSquared;
-}
-
-uint64_t mix(uint64_t h) {
-    h ^= h >> 31;
-    h *= 0xBF58476D1CE4E5B9ull;
-    h ^= h >> 29;
-    return h;
-}
-
-uint32_t floatBits(float f) {
-    uint32_t bits;
-    std::memcpy(&bits, &f, sizeof bits);
-    return (bits << 1) == 0 ? 0 : bits; // -0 and 0 are the same position
-}
-
-size_t powerOfTwoAtLeast(size_t minimum) {
-    size_t capacity = 16;
-    while (capacity < minimum)
-        capacity *= 2;
-    return capacity;
-}
-
-// Exact-position table: maps the position of a corner seen before to its welded index.
-// Open addressing with linear probing; each slot holds the position itself, so a lookup
-// touches one cache line.
-class PositionTable {
-public:
-    explicit PositionTable(size_t expected) { allocate(powerOfTwoAtLeast(expected * 4 / 3 + 16)); }
-
-    static uint64_t hash(const float* p) {
-        const uint64_t xy = uint64_t(floatBits(p[0])) << 32 | floatBits(p[1]);
-        return mix(xy * 0x9E3779B97F4A7C15ull ^ floatBits(p[2]) * 0xC2B2AE3D27D4EB4Full);
-    }
-
-    void prefetch(uint64_t hash) const { __builtin_prefetch(&slots_[hash & mask_]); }
-
-    // Welded index of the corner with this position, or kNone.
-    uint32_t find(const float* p, uint64_t hash) const {
-        for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
-            const Slot& slot = slots_[i];
-            if (slot.welded == kNone)
-                return kNone;
-            if (slot.position[0] == p[0] && slot.position[1] == p[1] && slot.position[2] == p[2])
-                return slot.welded;
-        }
-    }
-
-    // Adds a position that find() did not know.
-    void insert(const float* p, uint32_t welded, uint64_t hash) {
-        if (used_ + 1 > (mask_ + 1) / 4 * 3)
-            grow();
-        place(p, welded, hash);
-        ++used_;
-    }
-
-private:
-    struct Slot {
-        float position[3];
-        uint32_t welded;
-    };
-
-    void allocate(size_t capacity) {
-        slots_.reset(new Slot[capacity]);
-        for (size_t i = 0; i < capacity; ++i)
-            slots_[i].welded = kNone;
-        mask_ = capacity - 1;
-    }
-
-    void place(const float* p, uint32_t welded, uint64_t hash) {
-        size_t i = hash & mask_;
-        while (slots_[i].welded != kNone)
-            i = (i + 1) & mask_;
-        std::memcpy(slots_[i].position, p, sizeof slots_[i].position);
-        slots_[i].welded = welded;
-    }
-
-    void grow() {
-        std::unique_ptr<Slot[]> old = std::move(slots_);
-        const size_t oldCapacity = mask_ + 1;
-        allocate(oldCapacity * 2);
-        for (size_t i = 0; i < oldCapacity; ++i)
-            if (old[i].welded != kNone)
-                place(old[i].position, old[i].welded, hash(old[i].position));
-    }
-
-    std::unique_ptr<Slot[]> slots_;
-    size_t mask_ = 0;
-    size_t used_ = 0;
-};
-
-// A match lies less than 0.0031624 units away on every axis, so only neighbouring fine cells
-// closer than that need a look; 0.0032 leaves a margin. Fine cells are wider than that, so
-// the neighbours on each axis are at most the one below and the one above.
-constexpr double kReachUnits = 0.0032;
-
-// Fine cells of the hashed grid: 1/64 unit per axis.
-constexpr double kHashedCellsPerUnit = 64.0;
-
-// Fine cell of one coordinate, and whether the lower and upper neighbours on this axis lie
-// within reach. Scaling by a power of two is exact in double, and so are the floor and the
-// fraction. Beyond 2^50 units neighbouring floats are far more than the merging distance
-// apart, so only equal coordinates can match there: any value that equal coordinates share
-// will do, and the float bits are one.
-struct FineAxis {
-    int64_t cell;
-    int64_t low;  // first neighbour offset to visit: -1 or 0
-    int64_t high; // last neighbour offset to visit: 0 or +1
-};
-
-inline __attribute__((always_inline)) FineAxis fineAxis(float c, double cellsPerUnit) {
-    const double reach = kReachUnits * cellsPerUnit; // in fine cells, below 1
-    const double scaled = static_cast<double>(c) * cellsPerUnit;
-    if (std::fabs(scaled) < 0x1p56) {
-        // floor without a library call: exact, as |scaled| < 2^56 fits int64 and every
-        // double of that size above 2^53 is a whole number already
-        int64_t floor = static_cast<int64_t>(scaled);
-        if (static_cast<double>(floor) > scaled)
-            --floor;
-        const double fraction = scaled - static_cast<double>(floor);
-        return {floor, fraction < reach ? -1 : 0,
-                fraction > 1.0 - reach ? 1 : 0};
-    }
-    uint32_t bits;
-    std::memcpy(&bits, &c, sizeof bits);
-    return {static_cast<int64_t>(bits), 0, 0};
-}
-
-// Chained spatial hash over the creating positions of the finite welded vertices. Buckets keep no key: fine cells that share a bucket only add
-// candidates, which the exact test then rejects. In front of the buckets sits a bitmap of
-// occupied fine cells: in a model whose vertices lie far apart compared to a fine cell, almost
-// every neighbour cell is empty, and one bit says so.
-class FineGrid {
-public:
-    // A position's fine cells, prepared ahead of its lookup so that its memory can be fetched
-    // early. The hash is kept unmasked: the tables may grow in between.
-    struct Query {
-        FineAxis axis[3];
-        uint64_t ownHash;
-    };
-
-    // Room for positions 0 .. positionCount - 1, all of which may get linked.
-    explicit FineGrid(uint32_t positionCount) : nodes_(new Node[positionCount]) {
-        allocate(powerOfTwoAtLeast(size_t(positionCount) + 16));
-    }
-
-    static Query prepare(const float* p) {
-        Query q;
-        for (int a = 0; a < 3; ++a)
-            q.axis[a] = fineAxis(p[a], kHashedCellsPerUnit);
-        q.ownHash = cellHash(q.axis[0].cell, q.axis[1].cell, q.axis[2].cell);
-        return q;
-    }
-
-    void prefetch(const Query& q) const {
-        __builtin_prefetch(&bits_[((q.ownHash >> 32) & bitMask_) >> 6]);
-        __builtin_prefetch(&buckets_[q.ownHash & mask_]);
-    }
-
-    // Smallest slot, among the linked ones, whose position matches p in the unit cell key;
-    // or kNone.
-    uint32_t findMatch(const float* p, uint64_t key, const Query& q) const {
-        const FineAxis &x = q.axis[0], &y = q.axis[1], &z = q.axis[2];
-        uint32_t best = kNone;
-        for (int64_t dz = z.low; dz <= z.high; ++dz)
-            for (int64_t dy = y.low; dy <= y.high; ++dy)
-                for (int64_t dx = x.low; dx <= x.high; ++dx) {
-                    const uint64_t h = (dx | dy | dz) == 0
-                                           ? q.ownHash
-                                           : cellHash(x.cell + dx, y.cell + dy, z.cell + dz);
-                    if (!occupied(h))
-                        continue;
-                    // Chains run in ascending slot order: the first match in a chain is its
-                    // smallest, and nothing from best on can improve the result.
-                    for (uint32_t k = buckets_[h & mask_].head; k < best;) {
-                        const Node& e = nodes_[k];
-                        if (withinMergeDistance(e.position, p) && cellKey(e.position) == key)
-                            best = k;
-                        k = e.next;
-                    }
-                }
-        return best;
-    }
-
-    // Links slot k with its finite position p, prepared as q; k grows with every call.
-    void insert(uint32_t k, const float* p, const Query& q) {
-        std::memcpy(nodes_[k].position, p, sizeof nodes_[k].position);
-        link(k, q.ownHash);
-    }
-
-private:
-    static uint64_t cellHash(int64_t x, int64_t y, int64_t z) {
-        return mix(uint64_t(x) * 0x9E3779B97F4A7C15ull ^ uint64_t(y) * 0xC2B2AE3D27D4EB4Full ^
-                   uint64_t(z) * 0x165667B19E3779F9ull);
-    }
-
-    // The bucket comes from the hash's low bits, the bitmap bit from its high bits, so cells
-    // that share a bucket mostly have different bits.
-    bool occupied(uint64_t h) const {
-        const uint64_t bit = (h >> 32) & bitMask_;
-        return (bits_[bit >> 6] >> (bit & 63)) & 1;
-    }
-
-    // Appends slot k, the largest so far, at the end of its bucket's chain.
-    void link(uint32_t k, uint64_t h) {
-        const uint64_t bit = (h >> 32) & bitMask_;
-        bits_[bit >> 6] |= uint64_t(1) << (bit & 63);
-        Bucket& bucket = buckets_[h & mask_];
-        if (bucket.head == kNone)
-            bucket.head = k;
-        else
-            nodes_[bucket.tail].next = k;
-        bucket.tail = k;
-        nodes_[k].next = kNone;
-    }
-
-    // Buckets: at least one per position; bitmap: eight bits per bucket.
-    void allocate(size_t buckets) {
-        buckets_.reset(new Bucket[buckets]);
-        for (size_t i = 0; i < buckets; ++i)
-            buckets_[i] = {kNone, kNone};
-        mask_ = buckets - 1;
-        const size_t words = buckets * 8 / 64;
-        bits_.reset(new uint64_t[words]);
-        for (size_t i = 0; i < words; ++i)
-            bits_[i] = 0;
-        bitMask_ = buckets * 8 - 1;
-    }
-
-    struct Bucket {
-        uint32_t head; // smallest slot of the chain
-        uint32_t tail; // largest slot of the chain
-    };
-
-    // A linked position, in one flat array so that a chain step is a single load.
-    struct Node {
-        float position[3];
-        uint32_t next;
-    };
-
-    std::unique_ptr<Node[]> nodes_;
-    std::unique_ptr<Bucket[]> buckets_;
-    std::unique_ptr<uint64_t[]> bits_;
-    size_t mask_ = 0;
-    size_t bitMask_ = 0;
-};
-
-// Fine grid as one dense array of cells over the box that the finite positions occupy, for
-// models that are small in fine cells: a neighbour cell is one index away, with no hash and
-// no shared buckets. All positions are known before the first lookup, so each cell gets a
-// contiguous run of room for as many entries as it has positions (counted first); entries
-// land in their cell's run in ascending slot order, and a lookup reads runs, not chains.
-//
-// The cells are 1/128 unit, so the reach (0.41 cells) touches at most the nearer neighbour
-// on each axis: a lookup always reads the 2 x 2 x 2 cells made of its own cell and the
-// nearer neighbour on every axis, a fixed pattern without bounds tests, since the box has a
-// margin of one empty cell on every side.
-class DenseGrid {
-public:
-    static constexpr double kCellsPerUnit = 128.0;
-    static_assert(kReachUnits * kCellsPerUnit < 0.5, "the nearer neighbour must suffice");
-
-    struct Query {
-        size_t cell;     // own cell
-        size_t step[3];  // index distance to the nearer neighbour on each axis (wraps if lower)
-    };
-
-    // Sizes the grid for the finite positions of slots; false, with nothing allocated, when
-    // that would take more than cellLimit cells or the box is too far out for exact cells.
-    bool fit(const SlotStore& slots, size_t cellLimit) {
-        // The box of the finite positions; a cell is a monotonic function of its coordinate,
-        // so the box's corners give the box of the cells.
-        float lowest[3] = {0, 0, 0}, highest[3] = {0, 0, 0};
-        bool any = false;
-        for (uint32_t s = 0; s < slots.size(); ++s) {
-            const float* p = slots[s].position;
-            if (!isFinite(p))
-                continue;
-            for (int a = 0; a < 3; ++a) {
-                lowest[a] = any ? std::min(lowest[a], p[a]) : p[a];
-                highest[a] = any ? std::max(highest[a], p[a]) : p[a];
-            }
-            any = true;
-        }
-        double cells = 1;
-        for (int a = 0; a < 3; ++a) {
-            if (!(std::fabs(double(lowest[a]) * kCellsPerUnit) < 0x1p52 &&
-                  std::fabs(double(highest[a]) * kCellsPerUnit) < 0x1p52))
-                return false;
-            origin_[a] = fineAxis(lowest[a], kCellsPerUnit).cell - 1; // one empty cell below
-            extent_[a] = fineAxis(highest[a], kCellsPerUnit).cell + 2 - origin_[a]; // and above
-            cells *= double(extent_[a]);
-        }
-        if (cells > double(cellLimit))
-            return false;
-        stride_[0] = 1;
-        stride_[1] = static_cast<size_t>(extent_[0]);
-        stride_[2] = static_cast<size_t>(extent_[0] * extent_[1]);
-        // Room per cell: count the positions of each cell, then start each run where the
-        // previous one ends.
-        const size_t count = static_cast<size_t>(cells);
-        start_.reset(new uint32_t[count + 1]);
-        for (size_t i = 0; i <= count; ++i)
-            start_[i] = 0;
-        for (uint32_t s = 0; s < slots.size(); ++s)
-            if (isFinite(slots[s].position))
-                ++start_[prepare(slots[s].position).cell + 1];
-        for (size_t i = 0; i < count; ++i)
-            start_[i + 1] += start_[i];
-        end_.reset(new uint32_t[count]);
-        for (size_t i = 0; i < count; ++i)
-            end_[i] = start_[i];
-        // Lookups read whole lanes of kLanes entries; the last lanes may run past the final
-        // run, into padding that never matches.
-        const size_t room = slots.size() + kLanes;
-        xs_.reset(new float[room]);
-        ys_.reset(new float[room]);
-        zs_.reset(new float[room]);
-        keyLow_.reset(new uint32_t[room]);
-        keyHigh_.reset(new uint32_t[room]);
-        slot_.reset(new uint32_t[room]);
-        for (size_t i = 0; i < room; ++i) {
-            xs_[i] = ys_[i] = zs_[i] = std::numeric_limits<float>::quiet_NaN();
-            keyLow_[i] = keyHigh_[i] = 0;
-            slot_[i] = kNone;
-        }
-        return true;
-    }
-
-    // A finite position inside the box.
-    Query prepare(const float* p) const {
-        Query q;
-        size_t cell = 0;
-        for (int a = 0; a < 3; ++a) {
-            // floor without a library call, exact below 2^52
-            const double scaled = static_cast<double>(p[a]) * kCellsPerUnit;
-            int64_t floor = static_cast<int64_t>(scaled);
-            floor -= static_cast<double>(floor) > scaled;
-            const bool lower = scaled - static_cast<double>(floor) < 0.5;
-            cell += static_cast<size_t>(floor - origin_[a]) * stride_[a];
-            q.step[a] = lower ? 0 - stride_[a] : stride_[a];
-        }
-        q.cell = cell;
-        return q;
-    }
-
-    void prefetch(const Query& q) const {
-        __builtin_prefetch(&start_[q.cell]);
-        __builtin_prefetch(&end_[q.cell]);
-    }
-
-    // Smallest slot, among the inserted ones, whose position matches p in the unit cell key;
-    // or kNone.
-    //
-    // The entries are tested kLanes at a time, with the described formula in every lane
-    // (vector lanes round exactly as scalar single precision does), and without a branch on
-    // the outcome: in a crowded model a lookup meets dozens of entries, too many to test one
-    // by one, and too unpredictable to stop early on.
-    uint32_t findMatch(const float* p, uint64_t key, const Query& q) const {
-        const Floats px = splat(p[0]), py = splat(p[1]), pz = splat(p[2]);
-        const Floats limit = splat(kMergeDistanceSquared);
-        const Words keyLow = splat(static_cast<uint32_t>(key));
-        const Words keyHigh = splat(static_cast<uint32_t>(key >> 32));
-        // Slots are compared with their top bit flipped, as signed numbers: the one
-        // comparison that every vector unit has.
-        const Words flip = splat(0x80000000u);
-        const Words none = splat(kNone ^ 0x80000000u);
-        Words best = none;
-        for (int c = 0; c < 8; ++c) {
-            const size_t cell = q.cell + (c & 1 ? q.step[0] : 0) + (c & 2 ? q.step[1] : 0) +
-                                (c & 4 ? q.step[2] : 0);
-            // The last lanes of a run may read into the next one, or into room not yet
-            // filled (NaN, never within reach). Entries of other runs are inserted ones too:
-            // if one matches, it is a match of the described scan as well, and the smallest
-            // of all matches is the answer either way.
-            const uint32_t end = end_[cell];
-            for (uint32_t j = start_[cell]; j < end; j += kLanes) {
-                const Floats dx = load<Floats>(&xs_[j]) - px;
-                const Floats dy = load<Floats>(&ys_[j]) - py;
-                const Floats dz = load<Floats>(&zs_[j]) - pz;
-                const Words near = (Words)((dx * dx + dy * dy) + dz * dz < limit);
-                const Words sameKey = (Words)(load<Words>(&keyLow_[j]) == keyLow) &
-                                      (Words)(load<Words>(&keyHigh_[j]) == keyHigh);
-                const Words match = near & sameKey;
-                const Words candidate = ((load<Words>(&slot_[j]) ^ flip) & match) | (none & ~match);
-                best = (Words)((SignedWords)candidate < (SignedWords)best) ? candidate : best;
-            }
-        }
-        uint32_t smallest = best[0];
-        for (int l = 1; l < kLanes; ++l)
-            smallest = static_cast<int32_t>(best[l]) < static_cast<int32_t>(smallest) ? best[l] : smallest;
-        return smallest ^ 0x80000000u;
-    }
-
-    // Enters slot k with its finite position p, prepared as q; k grows with every call.
-    void insert(uint32_t k, const float* p, const Query& q) {
-        const uint32_t j = end_[q.cell]++;
-        xs_[j] = p[0];
-        ys_[j] = p[1];
-        zs_[j] = p[2];
-        const uint64_t key = cellKey(p);
-        keyLow_[j] = static_cast<uint32_t>(key);
-        keyHigh_[j] = static_cast<uint32_t>(key >> 32);
-        slot_[j] = k;
-    }
-
-private:
-    static constexpr int kLanes = 4;
-    typedef float Floats __attribute__((vector_size(16)));
-    typedef uint32_t Words __attribute__((vector_size(16)));
-    typedef int32_t SignedWords __attribute__((vector_size(16)));
-
-    static Floats splat(float v) { return Floats{v, v, v, v}; }
-    static Words splat(uint32_t v) { return Words{v, v, v, v}; }
-    template <class Vector, class T>
-    static Vector load(const T* p) {
-        Vector v;
-        std::memcpy(&v, p, sizeof v);
-        return v;
-    }
-
-    int64_t origin_[3] = {0, 0, 0};
-    int64_t extent_[3] = {0, 0, 0};
-    size_t stride_[3] = {0, 0, 0};
-    std::unique_ptr<uint32_t[]> start_; // first entry of each cell's run
-    std::unique_ptr<uint32_t[]> end_;   // one past the last entry so far
-    // The entries, one array per field, in runs by cell.
-    std::unique_ptr<float[]> xs_, ys_, zs_;
-    std::unique_ptr<uint32_t[]> keyLow_, keyHigh_; // unit cell key
-    std::unique_ptr<uint32_t[]> slot_;
-};
-
 // The normal of a welded vertex: the average of its summed normals, normalised; (0, 0, 0)
 // when that has zero length.
 void smoothNormal(const float* sum, uint32_t count, float* normal) {
@@ -537,7 +63,7 @@ void smoothNormal(const float* sum, uint32_t count, float* normal) {
 
 // Output when every slot is a welded vertex of its own.
 void writeSlots(const SlotStore& slots, std::vector<ModelVertex>& weldedVertices) {
-    weldedVertices.reserve(weldedVertices.size() + slots.size());
+    reserveMore(weldedVertices, slots.size());
     for (uint32_t k = 0; k < slots.size(); ++k) {
         const WeldedSlot& slot = slots[k];
         ModelVertex out;
@@ -553,72 +79,124 @@ size_t expectedPositions(size_t cornerCount) { return cornerCount / 6 + 16; }
 // Lookups ahead whose memory is fetched early.
 constexpr size_t kPrefetchDistance = 8;
 
-// First pass of both welds: one slot per distinct position in order of first appearance, each
-// corner's slot written to slotOfCorner, and the corners' normals summed per slot in
-// index-list order. A corner with a NaN coordinate (or, when infinitiesMatch is false, an
-// infinite one) gets a slot of its own.
-void collectPositions(const std::vector<ModelVertex>& vertices,
+// Corners ahead whose exact-position entry is fetched early: the table is large and its
+// accesses random, so this reaches further.
+constexpr size_t kPositionPrefetchDistance = 24;
+
+// First pass of both welds, over the corners in index-list order: one slot per distinct
+// position in order of first appearance, each corner's slot appended to slotOfCorner, and
+// the corners' normals summed per slot. A corner with a NaN coordinate (or, when
+// infinitiesMatch is false, an infinite one) gets a slot of its own. It runs in parts: each
+// call to collect goes on where the last one ended.
+class PositionCollector {
+public:
+    PositionCollector(const std::vector<ModelVertex>& vertices,
                       const std::vector<uint32_t>& indices, bool infinitiesMatch,
-                      SlotStore& slots, std::vector<uint32_t>& slotOfCorner) {
-    PositionTable positions(expectedPositions(indices.size()));
-    // Each corner's hash is made once, kPrefetchDistance corners ahead of its lookup.
-    uint64_t ahead[kPrefetchDistance];
-    const size_t count = indices.size();
-    for (size_t i = 0; i < kPrefetchDistance && i < count; ++i) {
-        ahead[i] = PositionTable::hash(vertices[indices[i]].position);
-        positions.prefetch(ahead[i]);
-    }
-    for (size_t i = 0; i < count; ++i) {
-        const uint64_t hash = ahead[i % kPrefetchDistance];
-        if (i + kPrefetchDistance < count) {
-            const uint64_t next = PositionTable::hash(vertices[indices[i + kPrefetchDistance]].position);
-            ahead[i % kPrefetchDistance] = next;
-            positions.prefetch(next);
-        }
-        const ModelVertex& corner = vertices[indices[i]];
-        const float* p = corner.position;
-        uint32_t k;
-        if (infinitiesMatch ? hasNaN(p) : !isFinite(p)) {
-            k = slots.append(p);
-        } else {
-            k = positions.find(p, hash);
-            if (k == kNone) {
-                k = slots.append(p);
-                positions.insert(p, k, hash);
+                      SlotStore& slots, std::vector<uint32_t>& slotOfCorner)
+        : vertex_(vertices.data()), index_(indices.data()), infinitiesMatch_(infinitiesMatch),
+          slots_(slots), slotOfCorner_(slotOfCorner),
+          positions_(expectedPositions(indices.size())) {}
+
+    // Corners up to end - 1. Each new finite position is noted in isolation, when given: its
+    // bitmap accesses overlap with the table's.
+    void collect(size_t end, IsolationFilter* isolation) {
+        const auto prefetch = [&](size_t i) {
+            positions_.prefetch(PositionKey::of(vertex_[index_[i]].position).hash());
+        };
+        for (size_t i = next_; i < next_ + kPositionPrefetchDistance && i < end; ++i)
+            prefetch(i);
+        for (size_t i = next_; i < end; ++i) {
+            if (i + kPositionPrefetchDistance < end)
+                prefetch(i + kPositionPrefetchDistance);
+            const ModelVertex& corner = vertex_[index_[i]];
+            const float* p = corner.position;
+            const PositionKey key = PositionKey::of(p);
+            uint32_t k;
+            if (!key.finite() && (infinite_ |= hasInfinity(p), !infinitiesMatch_ || hasNaN(p))) {
+                k = slots_.append(p);
+            } else {
+                // Finite here, or infinite without NaN when infinities match: their bits are
+                // equal exactly when the coordinates are.
+                const uint64_t hash = key.hash();
+                k = positions_.find(key, hash);
+                if (k == kNone) {
+                    k = slots_.append(p);
+                    positions_.insert(key, k, hash);
+                    if (isolation && key.finite())
+                        isolation->add(p);
+                }
             }
+            WeldedSlot& slot = slots_[k];
+            slot.normalSum[0] += corner.normal[0];
+            slot.normalSum[1] += corner.normal[1];
+            slot.normalSum[2] += corner.normal[2];
+            ++slot.cornerCount;
+            slotOfCorner_.push_back(k);
         }
-        WeldedSlot& slot = slots[k];
-        slot.normalSum[0] += corner.normal[0];
-        slot.normalSum[1] += corner.normal[1];
-        slot.normalSum[2] += corner.normal[2];
-        ++slot.cornerCount;
-        slotOfCorner.push_back(k);
+        next_ = std::max(next_, end);
     }
+
+    // Whether a corner so far has an infinite coordinate.
+    bool sawInfinity() const { return infinite_; }
+
+private:
+    const ModelVertex* vertex_;
+    const uint32_t* index_;
+    bool infinitiesMatch_;
+    SlotStore& slots_;
+    std::vector<uint32_t>& slotOfCorner_;
+    PositionTable positions_;
+    size_t next_ = 0;
+    bool infinite_ = false;
+};
+
+// The whole first pass; returns whether any corner has an infinite coordinate.
+bool collectPositions(const std::vector<ModelVertex>& vertices,
+                      const std::vector<uint32_t>& indices, bool infinitiesMatch,
+                      SlotStore& slots, std::vector<uint32_t>& slotOfCorner,
+                      IsolationFilter* isolation) {
+    PositionCollector collector(vertices, indices, infinitiesMatch, slots, slotOfCorner);
+    collector.collect(indices.size(), isolation);
+    return collector.sawInfinity();
 }
 
-// Pass 2 of the weld: the welded vertex of each distinct position, in slot order. A position
-// that matches no earlier creating position creates the next welded vertex; welded indices
-// grow with the slots of their creating positions, so the smallest matching slot is the
-// first entry of the described cell scan. Returns the number of welded vertices.
-template <class Grid>
-uint32_t weldPositions(const SlotStore& slots, Grid& grid, std::vector<uint32_t>& weldedOfSlot) {
-    const uint32_t positionCount = slots.size();
-    uint32_t weldedCount = 0;
+// A pass 2 that runs to the end.
+struct RunToTheEnd {
+    bool operator()(uint32_t) const { return false; }
+};
+
+// Every finite slot as a candidate.
+struct FiniteSlots {
+    const SlotStore& slots;
+    bool has(uint32_t s) const { return isFinite(slots[s].position); }
+};
+
+// Pass 2 of the weld: the welded vertex of each distinct position, in slot order, for slots
+// 0 .. end - 1. A position that matches no earlier creating position creates the next welded
+// vertex; welded indices grow with the slots of their creating positions, so the smallest
+// matching slot is the first entry of the described cell scan. Only candidates (see
+// IsolationFilter) are looked up and entered; every other slot creates a welded vertex of its
+// own. After each slot s, stop(s) may end the pass early: the result is then false.
+template <class Grid, class Candidates, class Stop>
+bool weldPositions(const SlotStore& slots, const Candidates& candidates, uint32_t end,
+                   Grid& grid, std::vector<uint32_t>& weldedOfSlot, uint32_t& weldedCount,
+                   Stop& stop) {
+    weldedCount = 0;
     typename Grid::Query ahead[kPrefetchDistance];
     const auto prepareAhead = [&](uint32_t s) {
-        if (s < positionCount && isFinite(slots[s].position)) {
+        if (s < end && candidates.has(s)) {
             ahead[s % kPrefetchDistance] = grid.prepare(slots[s].position);
             grid.prefetch(ahead[s % kPrefetchDistance]);
         }
     };
     for (uint32_t s = 0; s < kPrefetchDistance; ++s)
         prepareAhead(s);
-    for (uint32_t s = 0; s < positionCount; ++s) {
-        const float* p = slots[s].position;
+    for (uint32_t s = 0; s < end; ++s) {
         uint32_t welded;
-        if (!isFinite(p)) {
+        if (!candidates.has(s)) {
             welded = weldedCount++; // matches nothing, and nothing will match it
         } else {
+            const float* p = slots[s].position;
             const typename Grid::Query q = ahead[s % kPrefetchDistance];
             const uint32_t match = grid.findMatch(p, cellKey(p), q);
             if (match != kNone) {
@@ -630,51 +208,38 @@ uint32_t weldPositions(const SlotStore& slots, Grid& grid, std::vector<uint32_t>
         }
         weldedOfSlot[s] = welded;
         prepareAhead(s + kPrefetchDistance);
+        if (stop(s))
+            return false;
     }
-    return weldedCount;
+    return true;
 }
 
-} // namespace
+// Pass 2 over all slots with a grid that suits the model. Returns false when stop ended it.
+template <class Stop>
+bool weldSlots(const SlotStore& slots, const SlotSet& candidates, uint32_t candidateCount,
+               std::vector<uint32_t>& weldedOfSlot, uint32_t& weldedCount, Stop& stop) {
+    // A model that is small in fine cells gets a dense grid of 1/128-unit cells (finer
+    // cells leave fewer candidates but cost more cells per lookup), as long as it takes
+    // no more memory than the hashed grid would; any other model the hashed grid.
+    const size_t cellLimit = 2 * size_t(candidateCount) + 64;
+    DenseGrid dense;
+    if (dense.fit(slots, candidates, candidateCount, cellLimit))
+        return weldPositions(slots, candidates, slots.size(), dense, weldedOfSlot, weldedCount,
+                             stop);
+    FineGrid hashed(slots.size(), candidateCount);
+    return weldPositions(slots, candidates, slots.size(), hashed, weldedOfSlot, weldedCount, stop);
+}
 
-void weldVertices(const std::vector<ModelVertex>& vertices, const std::vector<uint32_t>& indices,
-                  std::vector<ModelVertex>& weldedVertices, std::vector<uint32_t>& weldedIndices) {
-    // Pass 1: distinct positions. Equal finite positions always weld alike (see the top of
-    // this file), so the procedure only has to run once per distinct position, in order of
-    // first appearance; the slot of each corner goes into the output index list for now.
-    const size_t firstIndex = weldedIndices.size();
-    weldedIndices.reserve(firstIndex + indices.size());
-    SlotStore slots;
-    collectPositions(vertices, indices, false, slots, weldedIndices);
-
-    // Pass 2: the welded vertex of each distinct position. A position that matches no
-    // earlier creating position creates the next welded vertex; welded indices grow with the
-    // slots of their creating positions, so the smallest matching slot is the first entry.
+// Pass 3 of the weld, when some slots merged: the welded vertices with their creating
+// positions, and the normals summed again per welded vertex in index-list order. The
+// welded index list holds each corner's slot on entry and its welded index on return.
+void writeWelded(const std::vector<ModelVertex>& vertices, const std::vector<uint32_t>& indices,
+                 SlotStore& slots, const std::vector<uint32_t>& weldedOfSlot,
+                 uint32_t weldedCount, std::vector<ModelVertex>& weldedVertices,
+                 std::vector<uint32_t>& weldedIndices, size_t firstIndex) {
     const uint32_t positionCount = slots.size();
-    std::vector<uint32_t> weldedOfSlot(positionCount);
-    uint32_t weldedCount;
-    {
-        // A model that is small in fine cells gets a dense grid of 1/128-unit cells (finer
-        // cells leave fewer candidates but cost more cells per lookup), as long as it takes
-        // no more memory than the hashed grid would; any other model the hashed grid.
-        const size_t cellLimit = 2 * size_t(positionCount) + 64;
-        DenseGrid dense;
-        if (dense.fit(slots, cellLimit)) {
-            weldedCount = weldPositions(slots, dense, weldedOfSlot);
-        } else {
-            FineGrid hashed(positionCount);
-            weldedCount = weldPositions(slots, hashed, weldedOfSlot);
-        }
-    }
-
-    // Pass 3: output. When every distinct position created its own welded vertex, the slots
-    // are the welded vertices and their sums are the normal groups' sums. Otherwise the sums
-    // are redone per welded vertex, again in index-list order.
-    if (weldedCount == positionCount) {
-        writeSlots(slots, weldedVertices);
-        return;
-    }
     const size_t firstVertex = weldedVertices.size();
-    weldedVertices.reserve(firstVertex + weldedCount);
+    reserveMore(weldedVertices, weldedCount);
     for (uint32_t s = 0; s < positionCount; ++s)
         if (weldedOfSlot[s] == weldedVertices.size() - firstVertex)
             weldedVertices.push_back(ModelVertex{
@@ -698,16 +263,143 @@ void weldVertices(const std::vector<ModelVertex>& vertices, const std::vector<ui
     }
 }
 
+// weldCollapsedModel, counted while pass 2 runs. Slots are welded in order and a triangle's
+// slots first appear at or before it, so once its largest slot is welded its welded indices
+// are final, and the count of crushed triangles only grows: once it exceeds 1 % of all
+// triangles with distinct positions, the model is known to collapse. Triangles with distinct
+// positions are those with distinct slots, as long as no corner has an infinite coordinate
+// (equal infinite positions get slots of their own in the weld).
+class CollapseWatch {
+public:
+    CollapseWatch(const std::vector<uint32_t>& slotOfCorner, const std::vector<uint32_t>& weldedOfSlot)
+        : slotOfCorner_(slotOfCorner.data()), weldedOfSlot_(weldedOfSlot.data()),
+          triangles_(slotOfCorner.size() / 3) {
+        for (size_t t = 0; t < triangles_; ++t)
+            distinct_ += distinctSlots(&slotOfCorner_[3 * t]);
+    }
+
+    // A watch over the first triangles of a model of modelTriangles triangles, of which no
+    // more than all can have distinct positions.
+    CollapseWatch(const std::vector<uint32_t>& slotOfCorner, const std::vector<uint32_t>& weldedOfSlot,
+                  size_t modelTriangles)
+        : slotOfCorner_(slotOfCorner.data()), weldedOfSlot_(weldedOfSlot.data()),
+          triangles_(slotOfCorner.size() / 3), distinct_(modelTriangles) {}
+
+    // Slots 0 .. s are welded; true once the model is known to collapse.
+    bool operator()(uint32_t s) {
+        for (; next_ < triangles_; ++next_) {
+            const uint32_t* t = &slotOfCorner_[3 * next_];
+            if (std::max(t[0], std::max(t[1], t[2])) > s)
+                break;
+            if (distinctSlots(t)) {
+                const uint32_t a = weldedOfSlot_[t[0]], b = weldedOfSlot_[t[1]],
+                               c = weldedOfSlot_[t[2]];
+                collapsed_ += a == b || b == c || a == c;
+            }
+        }
+        return collapsed();
+    }
+
+    bool collapsed() const { return collapsed_ * 100 > distinct_; }
+
+private:
+    static bool distinctSlots(const uint32_t* t) {
+        return t[0] != t[1] && t[1] != t[2] && t[0] != t[2];
+    }
+
+    const uint32_t* slotOfCorner_;
+    const uint32_t* weldedOfSlot_;
+    size_t triangles_;
+    size_t next_ = 0;
+    uint64_t distinct_ = 0;
+    uint64_t collapsed_ = 0;
+};
+
+// Welds the slots that the first corners gave, every finite one a candidate, while watching
+// their triangles; true when these alone crush more than 1 % of all modelTriangles, so that
+// the whole model collapses whatever the rest holds (its triangles with distinct positions
+// are no more than all of them, and the first slots weld alike in the whole weld).
+bool firstCornersCollapse(const SlotStore& slots, const std::vector<uint32_t>& slotOfCorner,
+                          size_t modelTriangles) {
+    std::vector<uint32_t> weldedOfSlot(slots.size());
+    FineGrid grid(slots.size(), slots.size());
+    CollapseWatch watch(slotOfCorner, weldedOfSlot, modelTriangles);
+    uint32_t weldedCount;
+    return !weldPositions(slots, FiniteSlots{slots}, slots.size(), grid, weldedOfSlot,
+                          weldedCount, watch);
+}
+
+// Passes 2 and 3 after the first pass. With checkCollapse (the start-up's weld, after a first
+// pass without infinite coordinates), a model that welding crushed gets the exact weld
+// instead, which is the slots as they are; the result says whether it did.
+bool weldAfterFirstPass(const std::vector<ModelVertex>& vertices,
+                        const std::vector<uint32_t>& indices, SlotStore& slots,
+                        const SlotSet& candidates, uint32_t candidateCount, bool checkCollapse,
+                        std::vector<ModelVertex>& weldedVertices,
+                        std::vector<uint32_t>& weldedIndices, size_t firstIndex) {
+    // No candidates: no slot merges, every slot is a welded vertex of its own and its sums
+    // are its normal group's.
+    if (candidateCount == 0) {
+        writeSlots(slots, weldedVertices);
+        return false;
+    }
+    std::vector<uint32_t> weldedOfSlot(slots.size());
+    uint32_t weldedCount;
+    RunToTheEnd toTheEnd;
+    weldSlots(slots, candidates, candidateCount, weldedOfSlot, weldedCount, toTheEnd);
+    // No slot merged: the slots are the output, and every triangle keeps distinct welded
+    // indices where it had distinct slots, so nothing collapsed.
+    if (weldedCount == slots.size()) {
+        writeSlots(slots, weldedVertices);
+        return false;
+    }
+    if (checkCollapse) {
+        CollapseWatch watch(weldedIndices, weldedOfSlot);
+        if (watch(slots.size() - 1)) {
+            writeSlots(slots, weldedVertices);
+            return true;
+        }
+    }
+    writeWelded(vertices, indices, slots, weldedOfSlot, weldedCount, weldedVertices,
+                weldedIndices, firstIndex);
+    return false;
+}
+
+} // namespace
+
+void weldVertices(const std::vector<ModelVertex>& vertices, const std::vector<uint32_t>& indices,
+                  std::vector<ModelVertex>& weldedVertices, std::vector<uint32_t>& weldedIndices) {
+    assert(weldedVertices.empty() && weldedIndices.empty() && "the outputs must be empty");
+    assert(validIndices(vertices, indices) && "every index must name an input vertex");
+    // Pass 1: distinct positions. Equal finite positions always weld alike (see the top of
+    // this file), so the procedure only has to run once per distinct position, in order of
+    // first appearance; the slot of each corner goes into the output index list for now.
+    const size_t firstIndex = weldedIndices.size();
+    reserveMore(weldedIndices, indices.size());
+    SlotStore slots;
+    IsolationFilter isolation(expectedPositions(indices.size()));
+    collectPositions(vertices, indices, false, slots, weldedIndices, &isolation);
+
+    // Passes 2 and 3: the welded vertex of each distinct position that another lies near,
+    // then the output.
+    SlotSet candidates(slots.size());
+    const uint32_t candidateCount = isolation.candidates(slots, candidates);
+    weldAfterFirstPass(vertices, indices, slots, candidates, candidateCount, false,
+                       weldedVertices, weldedIndices, firstIndex);
+}
+
 void weldVerticesExact(const std::vector<ModelVertex>& vertices,
                        const std::vector<uint32_t>& indices,
                        std::vector<ModelVertex>& weldedVertices,
                        std::vector<uint32_t>& weldedIndices) {
+    assert(weldedVertices.empty() && weldedIndices.empty() && "the outputs must be empty");
+    assert(validIndices(vertices, indices) && "every index must name an input vertex");
     // Equal positions share a cell, and the entries of a cell never hold two equal positions,
     // so the cell scan reduces to one lookup of the position: the distinct positions are the
     // welded vertices. Infinite coordinates compare equal to themselves here; NaN never does.
-    weldedIndices.reserve(weldedIndices.size() + indices.size());
+    reserveMore(weldedIndices, indices.size());
     SlotStore slots;
-    collectPositions(vertices, indices, true, slots, weldedIndices);
+    collectPositions(vertices, indices, true, slots, weldedIndices, nullptr);
     writeSlots(slots, weldedVertices);
 }
 
@@ -736,6 +428,48 @@ bool weldCollapsedModel(const std::vector<ModelVertex>& vertices,
 
 bool weldModel(const std::vector<ModelVertex>& vertices, const std::vector<uint32_t>& indices,
                std::vector<ModelVertex>& weldedVertices, std::vector<uint32_t>& weldedIndices) {
+    assert(weldedVertices.empty() && weldedIndices.empty() && "the outputs must be empty");
+    assert(validIndices(vertices, indices) && "every index must name an input vertex");
+    // Pass 1 serves both welds: without infinite coordinates its slots are the exact weld's
+    // welded vertices, its sums their normal sums, and distinct slots mean distinct positions.
+    // Its table and the isolation bitmaps are released as soon as they have served.
+    reserveMore(weldedIndices, indices.size());
+    SlotStore slots;
+    auto collector =
+        std::make_unique<PositionCollector>(vertices, indices, false, slots, weldedIndices);
+
+    // A crushed model is crushed almost everywhere: its first sixteenth alone usually shows
+    // it, and then the exact weld is the first pass with nothing else.
+    const size_t firstCorners = indices.size() / 16 / 3 * 3;
+    collector->collect(firstCorners, nullptr);
+    if (!collector->sawInfinity() &&
+        firstCornersCollapse(slots, weldedIndices, indices.size() / 3)) {
+        collector->collect(indices.size(), nullptr);
+        if (!collector->sawInfinity()) {
+            collector.reset();
+            writeSlots(slots, weldedVertices);
+            return true;
+        }
+    } else if (!collector->sawInfinity()) {
+        // The rest, with the positions so far and all later ones noted for isolation.
+        auto isolation = std::make_unique<IsolationFilter>(expectedPositions(indices.size()));
+        for (uint32_t s = 0; s < slots.size(); ++s)
+            isolation->add(slots[s].position);
+        collector->collect(indices.size(), isolation.get());
+        if (!collector->sawInfinity()) {
+            collector.reset();
+            SlotSet candidates(slots.size());
+            const uint32_t candidateCount = isolation->candidates(slots, candidates);
+            isolation.reset();
+            return weldAfterFirstPass(vertices, indices, slots, candidates, candidateCount,
+                                      true, weldedVertices, weldedIndices, 0);
+        }
+    }
+
+    // Infinite coordinates: each weld on its own, as weld.h describes them.
+    collector.reset();
+    weldedIndices.clear();
+    slots = SlotStore();
     weldVertices(vertices, indices, weldedVertices, weldedIndices);
     if (!weldCollapsedModel(vertices, indices, weldedIndices))
         return false;

@@ -1,6 +1,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -66,6 +67,59 @@ TEST(ModelBounds, VerticesInsideOrOnTheBoxLeaveItBitForBit) {
     more.push_back({before.center[0], before.center[1], before.center[2]});
     const ModelBounds after = meshOf(more).computeBounds();
     EXPECT_EQ(0, std::memcmp(&before, &after, sizeof before));
+}
+
+// The described steps, one vertex at a time.
+ModelBounds straightforwardBounds(const StlMesh& mesh) {
+    ModelBounds b{};
+    for (const ModelVertex& v : mesh.vertices) {
+        float low[3], high[3];
+        bool changed = false;
+        for (int a = 0; a < 3; ++a) {
+            low[a] = b.center[a] - b.halfExtents[a];
+            high[a] = b.center[a] + b.halfExtents[a];
+        }
+        for (int a = 0; a < 3; ++a) {
+            if (v.position[a] < low[a]) {
+                low[a] = v.position[a];
+                changed = true;
+            } else if (v.position[a] > high[a]) {
+                high[a] = v.position[a];
+                changed = true;
+            }
+        }
+        if (changed)
+            for (int a = 0; a < 3; ++a) {
+                b.halfExtents[a] = (high[a] - low[a]) * 0.5f;
+                b.center[a] = (high[a] + low[a]) * 0.5f;
+            }
+    }
+    return b;
+}
+
+TEST(ModelBounds, LongListsMatchTheDescribedStepsBitForBit) {
+    // Growth early, late and in the middle of runs of vertices inside the box, NaN among
+    // them, lengths that are no multiple of a block.
+    for (const uint32_t seed : {1u, 2u, 3u, 4u}) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<float> inside(-1.0f, 1.0f);
+        std::uniform_int_distribution<int> pick(0, 999);
+        StlMesh mesh;
+        const size_t count = 5000 + 37 * seed;
+        for (size_t i = 0; i < count; ++i) {
+            ModelVertex v{{inside(rng) + 3.1f, inside(rng) - 2.7f, inside(rng) * 0.01f}, {0, 0, 1}};
+            const int roll = pick(rng);
+            if (roll < 5) // rare outliers, growing the box a little on one axis
+                v.position[roll % 3] *= 1.0f + float(i) * 1e-4f;
+            else if (roll == 5)
+                v.position[pick(rng) % 3] = NAN;
+            mesh.vertices.push_back(v);
+        }
+        const ModelBounds want = straightforwardBounds(mesh);
+        const ModelBounds got = mesh.computeBounds();
+        EXPECT_EQ(0, std::memcmp(&got, &want, sizeof got));
+    }
 }
 
 } // namespace

@@ -104,4 +104,34 @@ inline void weldVerticesExact(const std::vector<ModelVertex>& vertices,
     weld(vertices, indices, weldedVertices, weldedIndices, samePosition);
 }
 
+// More than 1 % of the triangles with three distinct corner positions lost a welded index.
+inline bool collapsed(const std::vector<ModelVertex>& vertices, const std::vector<uint32_t>& indices,
+                      const std::vector<uint32_t>& weldedIndices) {
+    uint64_t distinct = 0, crushed = 0;
+    for (size_t t = 0; t + 2 < indices.size(); t += 3) {
+        const float* p[3] = {vertices[indices[t]].position, vertices[indices[t + 1]].position,
+                             vertices[indices[t + 2]].position};
+        if (samePosition(p[0], p[1]) || samePosition(p[1], p[2]) || samePosition(p[0], p[2]))
+            continue;
+        ++distinct;
+        const uint32_t* w = &weldedIndices[t];
+        if (w[0] == w[1] || w[1] == w[2] || w[0] == w[2])
+            ++crushed;
+    }
+    return crushed * 100 > distinct;
+}
+
+// The start-up's weld: the described one, or the exact one when that crushed the model.
+inline bool weldModel(const std::vector<ModelVertex>& vertices, const std::vector<uint32_t>& indices,
+                      std::vector<ModelVertex>& weldedVertices,
+                      std::vector<uint32_t>& weldedIndices) {
+    reference::weldVertices(vertices, indices, weldedVertices, weldedIndices);
+    if (!collapsed(vertices, indices, weldedIndices))
+        return false;
+    weldedVertices.clear();
+    weldedIndices.clear();
+    reference::weldVerticesExact(vertices, indices, weldedVertices, weldedIndices);
+    return true;
+}
+
 } // namespace reference

@@ -172,6 +172,22 @@ TEST(WeldVertices, UnreferencedVerticesDoNotAppear) {
     EXPECT_TRUE(none.indices.empty());
 }
 
+#ifndef NDEBUG
+// Builds with assertions stop a call that breaks the header's preconditions.
+TEST(WeldVerticesDeathTest, PreconditionsAreAsserted) {
+    const std::vector<ModelVertex> two = {corner(1, 2, 3), corner(4, 5, 6)};
+    using Weld = void (*)(const std::vector<ModelVertex>&, const std::vector<uint32_t>&,
+                          std::vector<ModelVertex>&, std::vector<uint32_t>&);
+    for (Weld weldFunction : {Weld(weldVertices), Weld(weldVerticesExact)}) {
+        std::vector<ModelVertex> vertices;
+        std::vector<uint32_t> indices;
+        EXPECT_DEATH(weldFunction(two, {0, 2, 1}, vertices, indices), "name an input vertex");
+        indices.push_back(0);
+        EXPECT_DEATH(weldFunction(two, {0, 1, 1}, vertices, indices), "must be empty");
+    }
+}
+#endif
+
 // ---- Equivalence with the straightforward procedure on varied inputs ----------------------
 
 struct RandomCase {
@@ -337,6 +353,17 @@ TEST_P(WeldEquivalence, ExactVariantMatchesTheStraightforwardProcedureBitForBit)
     expectSameBits(got, want);
 }
 
+TEST_P(WeldEquivalence, StartUpWeldMatchesTheStraightforwardProcedureBitForBit) {
+    std::vector<ModelVertex> vertices;
+    std::vector<uint32_t> indices;
+    makeInput(std::get<0>(GetParam()), std::get<1>(GetParam()), vertices, indices);
+
+    Welded want, got;
+    const bool collapsed = reference::weldModel(vertices, indices, want.vertices, want.indices);
+    EXPECT_EQ(weldModel(vertices, indices, got.vertices, got.indices), collapsed);
+    expectSameBits(got, want);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Inputs, WeldEquivalence,
     ::testing::Combine(::testing::Values("DenseCluster", "SmallAcrossCellEdges", "SmallFarOut",
@@ -435,6 +462,45 @@ TEST(WeldModel, TakesTheExactWeldOnlyWhenTheModelCollapsed) {
             weldVertices(soup, indices, want.vertices, want.indices);
         Welded got;
         EXPECT_EQ(weldModel(soup, indices, got.vertices, got.indices), c.collapses);
+        expectSameBits(got, want);
+    }
+}
+
+// The start-up's weld decides on the whole model, wherever its crushed triangles lie: 3267
+// triangles at design scale (a grid and a row of separate ones) with crushed ones before or
+// after them, exactly 1 % of the triangles with distinct corners (33 of 3300) and just above.
+TEST(WeldModel, DecidesAtTheThresholdWhereverTheCrushedTrianglesLie) {
+    struct Case {
+        int crushed;
+        bool first;
+        bool infiniteLast; // a last triangle with an infinite corner, which welds apart
+    };
+    for (const Case c : {Case{33, false, false}, Case{34, false, false}, Case{33, true, false},
+                         Case{34, true, false}, Case{34, true, true}, Case{33, false, true}}) {
+        SCOPED_TRACE(std::to_string(c.crushed) + (c.first ? " first" : " last") +
+                     (c.infiniteLast ? ", infinity last" : ""));
+        std::vector<ModelVertex> soup = gridSoup(40, 0.1f, 0.3f);
+        for (int t = 0; t < 67; ++t)
+            for (const ModelVertex& v : {corner(50.0f + t, 0, 0), corner(50.0f + t, 1, 0),
+                                         corner(50.0f + t, 0, 1)})
+                soup.push_back(v);
+        std::vector<ModelVertex> crushed;
+        for (int t = 0; t < c.crushed; ++t) {
+            const float x = 20.0f + 0.01f * float(t);
+            for (const ModelVertex& v : {corner(x, 20, 20), corner(x + 0.001f, 20, 20),
+                                         corner(x, 20.001f, 20)})
+                crushed.push_back(v);
+        }
+        soup.insert(c.first ? soup.begin() : soup.end(), crushed.begin(), crushed.end());
+        if (c.infiniteLast)
+            for (const ModelVertex& v : {corner(INFINITY, 0, 9), corner(INFINITY, 0, 9),
+                                         corner(0, 1, 9)})
+                soup.push_back(v);
+        const std::vector<uint32_t> indices = identity(soup.size());
+        Welded want, got;
+        const bool collapsed = reference::weldModel(soup, indices, want.vertices, want.indices);
+        EXPECT_EQ(collapsed, c.crushed == 34);
+        EXPECT_EQ(weldModel(soup, indices, got.vertices, got.indices), collapsed);
         expectSameBits(got, want);
     }
 }

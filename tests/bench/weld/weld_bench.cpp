@@ -1,92 +1,57 @@
-// Benchmark of the model preparation: StlMesh::load + computeBounds + weldVertices on
-// generated models, against the same files read and decoded the same way and de-duplicated
-// exactly with meshoptimizer (generateVertexRemap on positions, remap, normal averaging).
+// Benchmark of the model preparation at start-up, against a fair meshoptimizer pipeline.
 //
-// Reports triangles per second and the peak heap during the pipeline in bytes per triangle,
-// counted by the global operator new/delete of this program (meshoptimizer's allocations go
-// through the same counter). The models are written into a temporary directory at start and
-// removed at the end:
-//   knot_1M   about 1M triangles spanning 100 units
-//   knot_4M   about 4M triangles spanning 100 units
-//   knot_70k  about 70k triangles spanning 0.2 units, crushed by the absolute merging
-//             distance: the start-up's mend (collapse check, exact weld) runs in "startup"
-// Single-threaded. Not part of the test suite: the figures depend on the machine. On a busy
-// machine compare medians of interleaved repetitions:
-//   weld_bench --benchmark_repetitions=7 --benchmark_enable_random_interleaving=true
+// ours:      StlMesh::load + computeBounds + weldModel, what WinMain does up to the welded
+//            lists (the collapse check and, on a crushed model, the exact weld included).
+// reference: the file read with one read into one buffer and decoded straight into a pre-sized
+//            vector of 24-byte vertices with face normals (no StlMesh, no bounds),
+//            meshopt_generateVertexRemapMulti on the positions, meshopt_remapVertexBuffer and
+//            meshopt_remapIndexBuffer, then the normals summed per vertex and normalised.
+//
+// Models, written into a temporary directory at start and removed at the end:
+//   scan_69k  a scan-like model 0.16 units across (scan_model.h): irregular, noisy triangles
+//             whose corners lie within the merging distance of their neighbours, so the
+//             start-up takes the exact weld
+//   knot_1M   the sample knot at about 1M triangles, 100 units across
+//   knot_4M   the same at about 4M triangles
+// Counters: triangles per second and the welded vertex count. Before the timings the program
+// runs each pipeline once in a fresh process of its own and prints its peak resident memory
+// above the process's size at start (getrusage's maxrss), per triangle: the mesh code takes
+// its large tables straight from the system, where a heap counter would not see them.
+//
+// Single-threaded. Not part of the test suite: the figures depend on the machine. Compare
+// medians of interleaved repetitions (run_weld_bench.sh prints the ratios):
+//   weld_bench --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true
 //              --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <meshoptimizer.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "mesh/stl_mesh.h"
 #include "mesh/weld.h"
+#include "scan_model.h"
 #include "tools/sample_model.h"
 
-// ---- Heap accounting ----------------------------------------------------------------------
-
 namespace {
-std::atomic<size_t> heapInUse{0};
-std::atomic<size_t> heapPeak{0};
-
-void* countedAllocate(size_t size) {
-    void* p = std::malloc(size ? size : 1);
-    if (!p)
-        return nullptr;
-    const size_t now = heapInUse.fetch_add(malloc_usable_size(p)) + malloc_usable_size(p);
-    size_t peak = heapPeak.load();
-    while (now > peak && !heapPeak.compare_exchange_weak(peak, now)) {
-    }
-    return p;
-}
-
-void countedFree(void* p) {
-    if (!p)
-        return;
-    heapInUse.fetch_sub(malloc_usable_size(p));
-    std::free(p);
-}
-
-void* throwingAllocate(size_t size) {
-    if (void* p = countedAllocate(size))
-        return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new(size_t size) { return throwingAllocate(size); }
-void* operator new[](size_t size) { return throwingAllocate(size); }
-void* operator new(size_t size, const std::nothrow_t&) noexcept { return countedAllocate(size); }
-void* operator new[](size_t size, const std::nothrow_t&) noexcept { return countedAllocate(size); }
-void operator delete(void* p) noexcept { countedFree(p); }
-void operator delete[](void* p) noexcept { countedFree(p); }
-void operator delete(void* p, size_t) noexcept { countedFree(p); }
-void operator delete[](void* p, size_t) noexcept { countedFree(p); }
-
-namespace {
-
-void* meshoptAllocate(size_t size) { return throwingAllocate(size); }
-void meshoptDeallocate(void* p) { countedFree(p); }
 
 // ---- The pipelines ------------------------------------------------------------------------
 
 struct Result {
     size_t weldedVertices = 0;
-    bool collapsed = false;
+    bool exactWeld = false;
     float checksum = 0; // keeps the work observable
 };
 
-// What WinMain does up to the welded lists, optionally with the mend for crushed models.
-Result ourPipeline(const std::string& path, bool withMend) {
+Result ours(const std::string& path) {
     StlMesh mesh;
     if (!mesh.load(path.c_str()))
         std::abort();
@@ -94,45 +59,82 @@ Result ourPipeline(const std::string& path, bool withMend) {
     std::vector<ModelVertex> weldedVertices;
     std::vector<uint32_t> weldedIndices;
     Result r;
-    if (withMend)
-        r.collapsed = weldModel(mesh.vertices, mesh.indices, weldedVertices, weldedIndices);
-    else
-        weldVertices(mesh.vertices, mesh.indices, weldedVertices, weldedIndices);
+    r.exactWeld = weldModel(mesh.vertices, mesh.indices, weldedVertices, weldedIndices);
     r.weldedVertices = weldedVertices.size();
-    r.checksum = bounds.halfExtents[0] + weldedVertices.back().normal[1];
+    r.checksum = bounds.halfExtents[0] + weldedVertices.back().normal[1] + float(weldedIndices.back());
     return r;
 }
 
-// The same file, read and decoded by the same reader, de-duplicated exactly by position with
-// meshoptimizer, then normals averaged per unique vertex over every corner.
-Result meshoptPipeline(const std::string& path) {
-    StlMesh mesh;
-    if (!mesh.load(path.c_str()))
-        std::abort();
-    const ModelBounds bounds = mesh.computeBounds();
-    const size_t vertexCount = mesh.vertices.size();
-    const size_t indexCount = mesh.indices.size();
+// The reader's face normal, the same single-precision steps.
+void faceNormal(const float* p1, const float* p2, const float* p3, float* n) {
+    const float e1[3] = {p2[0] - p1[0], p2[1] - p1[1], p2[2] - p1[2]};
+    const float e2[3] = {p3[0] - p1[0], p3[1] - p1[1], p3[2] - p1[2]};
+    n[0] = e1[1] * e2[2] - e1[2] * e2[1];
+    n[1] = e1[2] * e2[0] - e1[0] * e2[2];
+    n[2] = e1[0] * e2[1] - e1[1] * e2[0];
+    const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (length == 0.0f) {
+        n[0] = n[1] = n[2] = 0.0f;
+        return;
+    }
+    n[0] /= length;
+    n[1] /= length;
+    n[2] /= length;
+}
 
-    std::vector<unsigned int> remap(vertexCount);
-    const meshopt_Stream positions = {mesh.vertices.data(), sizeof(float) * 3, sizeof(ModelVertex)};
-    const size_t unique = meshopt_generateVertexRemapMulti(remap.data(), mesh.indices.data(),
-                                                           indexCount, vertexCount, &positions, 1);
+Result reference(const std::string& path) {
+    // One read of the whole file into one buffer.
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file || std::fseek(file, 0, SEEK_END) != 0)
+        std::abort();
+    const long size = std::ftell(file);
+    std::fseek(file, 0, SEEK_SET);
+    std::unique_ptr<char[]> bytes(new char[size]);
+    if (std::fread(bytes.get(), 1, size_t(size), file) != size_t(size))
+        std::abort();
+    std::fclose(file);
+    uint32_t count;
+    std::memcpy(&count, bytes.get() + 80, 4);
+    if (size_t(size) < 84 + 50 * size_t(count))
+        std::abort();
+
+    // Decoded straight into the pre-sized vertex list, face normals included.
+    const size_t corners = 3 * size_t(count);
+    std::vector<ModelVertex> vertices(corners);
+    for (size_t t = 0; t < count; ++t) {
+        float p[9];
+        std::memcpy(p, bytes.get() + 84 + 50 * t + 12, sizeof p);
+        ModelVertex* v = &vertices[3 * t];
+        faceNormal(p, p + 3, p + 6, v[0].normal);
+        for (int c = 0; c < 3; ++c) {
+            std::memcpy(v[c].position, p + 3 * c, 12);
+            std::memcpy(v[c].normal, v[0].normal, 12);
+        }
+    }
+    bytes.reset();
+
+    // Exact sharing of equal positions.
+    std::vector<unsigned int> remap(corners);
+    const meshopt_Stream positions = {vertices.data(), sizeof(float) * 3, sizeof(ModelVertex)};
+    const size_t unique =
+        meshopt_generateVertexRemapMulti(remap.data(), nullptr, corners, corners, &positions, 1);
     std::vector<ModelVertex> weldedVertices(unique);
-    meshopt_remapVertexBuffer(weldedVertices.data(), mesh.vertices.data(), vertexCount,
+    meshopt_remapVertexBuffer(weldedVertices.data(), vertices.data(), corners,
                               sizeof(ModelVertex), remap.data());
-    std::vector<uint32_t> weldedIndices(indexCount);
-    meshopt_remapIndexBuffer(weldedIndices.data(), mesh.indices.data(), indexCount, remap.data());
+    std::vector<uint32_t> weldedIndices(corners);
+    meshopt_remapIndexBuffer(weldedIndices.data(), nullptr, corners, remap.data());
     std::vector<unsigned int>().swap(remap);
 
+    // Normals: every corner's face normal summed per welded vertex, averaged, normalised.
     std::vector<uint32_t> counts(unique, 0);
     for (ModelVertex& v : weldedVertices)
         v.normal[0] = v.normal[1] = v.normal[2] = 0.0f;
-    for (size_t i = 0; i < indexCount; ++i) {
-        ModelVertex& w = weldedVertices[weldedIndices[i]];
-        const float* n = mesh.vertices[mesh.indices[i]].normal;
-        w.normal[0] += n[0];
-        w.normal[1] += n[1];
-        w.normal[2] += n[2];
+    for (size_t i = 0; i < corners; ++i) {
+        float* sum = weldedVertices[weldedIndices[i]].normal;
+        const float* n = vertices[i].normal;
+        sum[0] += n[0];
+        sum[1] += n[1];
+        sum[2] += n[2];
         ++counts[weldedIndices[i]];
     }
     for (size_t k = 0; k < unique; ++k) {
@@ -146,43 +148,98 @@ Result meshoptPipeline(const std::string& path) {
     }
     Result r;
     r.weldedVertices = unique;
-    r.checksum = bounds.halfExtents[0] + weldedVertices.back().normal[1];
+    r.checksum = weldedVertices.back().normal[1] + float(weldedIndices.back());
     return r;
 }
 
-// ---- Models and registration --------------------------------------------------------------
+using Pipeline = Result (*)(const std::string&);
+
+struct Side {
+    const char* name;
+    Pipeline run;
+};
+const Side kSides[] = {{"ours", ours}, {"reference", reference}};
+
+// ---- Models -------------------------------------------------------------------------------
 
 struct Model {
     const char* name;
-    SampleModelShape shape;
     std::string path;
     uint64_t triangles = 0;
 };
 
-template <class Pipeline>
+template <class Shape, class Count, class Write>
+bool writeModel(Model& model, const std::string& dir, const Shape& shape, Count count, Write write) {
+    model.path = dir + "/" + model.name + ".stl";
+    model.triangles = count(shape);
+    return write(model.path.c_str(), shape);
+}
+
+// ---- Peak resident memory, one run in a fresh process -------------------------------------
+
+size_t residentBytes() {
+    long pages = 0, resident = 0;
+    std::FILE* f = std::fopen("/proc/self/statm", "r");
+    if (!f || std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+        std::abort();
+    std::fclose(f);
+    return size_t(resident) * size_t(sysconf(_SC_PAGESIZE));
+}
+
+// weld_bench --peak-rss <side> <file>: prints the peak resident bytes above the start.
+int measurePeak(const char* side, const char* path) {
+    for (const Side& s : kSides)
+        if (std::strcmp(s.name, side) == 0) {
+            const size_t before = residentBytes();
+            const Result r = s.run(path);
+            benchmark::DoNotOptimize(r.checksum);
+            rusage usage;
+            getrusage(RUSAGE_SELF, &usage);
+            std::printf("%zu\n", size_t(usage.ru_maxrss) * 1024 - before);
+            return 0;
+        }
+    return 2;
+}
+
+void printPeaks(const std::vector<Model>& models) {
+    std::printf("Peak resident memory of one run in a fresh process, above its size at start:\n");
+    for (const Model& m : models)
+        for (const Side& s : kSides) {
+            const std::string command =
+                "/proc/" + std::to_string(getpid()) + "/exe --peak-rss " + s.name + " " + m.path;
+            std::FILE* child = popen(command.c_str(), "r");
+            size_t bytes = 0;
+            const bool read = child && std::fscanf(child, "%zu", &bytes) == 1;
+            if (child)
+                pclose(child);
+            if (!read) {
+                std::printf("  %-9s %-9s failed\n", m.name, s.name);
+                continue;
+            }
+            std::printf("  %-9s %-9s %7.1f MB  %6.1f B/triangle\n", m.name, s.name, bytes / 1e6,
+                        double(bytes) / double(m.triangles));
+        }
+    std::fflush(stdout);
+}
+
 void run(benchmark::State& state, const Model& model, Pipeline pipeline) {
-    size_t worstPeak = 0;
     Result r;
     for (auto _ : state) {
-        const size_t base = heapInUse.load();
-        heapPeak.store(base);
         r = pipeline(model.path);
         benchmark::DoNotOptimize(r.checksum);
-        worstPeak = std::max(worstPeak, heapPeak.load() - base);
     }
     const double triangles = double(model.triangles);
     state.counters["tris_per_s"] =
         benchmark::Counter(triangles, benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["peak_B_per_tri"] = double(worstPeak) / triangles;
-    state.counters["triangles"] = triangles;
     state.counters["welded_vertices"] = double(r.weldedVertices);
-    state.counters["collapsed"] = r.collapsed ? 1 : 0;
+    state.counters["exact_weld"] = r.exactWeld ? 1 : 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    meshopt_setAllocator(meshoptAllocate, meshoptDeallocate);
+    if (argc == 4 && std::strcmp(argv[1], "--peak-rss") == 0)
+        return measurePeak(argv[2], argv[3]);
     benchmark::Initialize(&argc, argv);
 
     char dir[] = "/tmp/weld_bench_XXXXXX";
@@ -190,32 +247,24 @@ int main(int argc, char** argv) {
         std::perror("mkdtemp");
         return 1;
     }
-    static std::vector<Model> models = {
-        {"knot_1M", {2000, 42, 100.0f}, "", 0},
-        {"knot_4M", {4000, 84, 100.0f}, "", 0},
-        {"knot_70k", {480, 12, 0.2f}, "", 0},
-    };
-    for (Model& m : models) {
-        m.path = std::string(dir) + "/" + m.name + ".stl";
-        m.triangles = sampleModelTriangles(m.shape);
-        if (!writeSampleModel(m.path.c_str(), m.shape)) {
-            std::fprintf(stderr, "cannot write %s\n", m.path.c_str());
-            return 1;
-        }
+    static std::vector<Model> models = {{"scan_69k", "", 0}, {"knot_1M", "", 0}, {"knot_4M", "", 0}};
+    const bool written =
+        writeModel(models[0], dir, ScanModelShape{}, scanModelTriangles, writeScanModel) &&
+        writeModel(models[1], dir, SampleModelShape{2000, 42, 100.0f}, sampleModelTriangles,
+                   writeSampleModel) &&
+        writeModel(models[2], dir, SampleModelShape{4000, 84, 100.0f}, sampleModelTriangles,
+                   writeSampleModel);
+    if (!written) {
+        std::fprintf(stderr, "cannot write the models into %s\n", dir);
+        return 1;
     }
-    for (const Model& m : models) {
-        benchmark::RegisterBenchmark((std::string(m.name) + "/ours_weld").c_str(),
-                                     [&m](benchmark::State& s) {
-                                         run(s, m, [](const std::string& p) { return ourPipeline(p, false); });
-                                     })->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((std::string(m.name) + "/ours_startup_with_mend").c_str(),
-                                     [&m](benchmark::State& s) {
-                                         run(s, m, [](const std::string& p) { return ourPipeline(p, true); });
-                                     })->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((std::string(m.name) + "/meshopt").c_str(),
-                                     [&m](benchmark::State& s) { run(s, m, meshoptPipeline); })
-            ->Unit(benchmark::kMillisecond);
-    }
+    if (!std::getenv("WELD_BENCH_NO_PEAKS"))
+        printPeaks(models);
+    for (const Model& m : models)
+        for (const Side& s : kSides)
+            benchmark::RegisterBenchmark((std::string(m.name) + "/" + s.name).c_str(),
+                                         [&m, &s](benchmark::State& state) { run(state, m, s.run); })
+                ->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     for (const Model& m : models)
