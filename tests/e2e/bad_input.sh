@@ -72,7 +72,15 @@ else
 fi
 # Root reads what its mode bits forbid; the same file refused to an ordinary user is shown by
 # starting the viewer once more as nobody, where the system allows it.
-if [ "$row" = unreadable ] && [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
+nobody_can_start_viewer() {
+    setpriv --reuid=nobody --regid=nogroup --clear-groups sh -c 'test -r "$1" && test -x "$1"' _ "$E2E_VIEWER"
+}
+if [ "$row" = unreadable ] && [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null &&
+    ! nobody_can_start_viewer; then
+    # A build below a private directory (root's home in a fresh root, say) is out of nobody's
+    # reach: then only root's reading is checked here, and the run says so.
+    echo "note: nobody cannot reach $E2E_VIEWER; the refusal to an ordinary user is not checked"
+elif [ "$row" = unreadable ] && [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
     chmod 755 "$E2E_TMP"
     as_nobody="$E2E_TMP/as_nobody.sh"
     printf '#!/bin/sh\nexec setpriv --reuid=nobody --regid=nogroup --clear-groups "%s" "$@"\n' \
