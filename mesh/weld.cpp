@@ -95,7 +95,7 @@ public:
                       SlotStore& slots, std::vector<uint32_t>& slotOfCorner)
         : vertex_(vertices.data()), index_(indices.data()), infinitiesMatch_(infinitiesMatch),
           slots_(slots), slotOfCorner_(slotOfCorner),
-          positions_(expectedPositions(indices.size())) {}
+          positions_(expectedPositions(indices.size()), slots) {}
 
     // Corners up to end - 1. Each new finite position is noted in isolation, when given: its
     // bitmap accesses overlap with the table's.
@@ -121,7 +121,7 @@ public:
                 k = positions_.find(key, hash);
                 if (k == kNone) {
                     k = slots_.append(p);
-                    positions_.insert(key, k, hash);
+                    positions_.insert(k, hash);
                     if (isolation && key.finite())
                         isolation->add(p);
                 }

@@ -165,50 +165,57 @@ struct PositionKey {
     }
 };
 
-// Exact-position table: maps the finite position of a corner seen before to its slot. Open
-// addressing with linear probing; each entry holds the position itself, so a lookup touches
-// one cache line. An entry holds slot + 1, so that zeroed memory is an empty table.
+// Exact-position table: maps the position of a corner seen before to its slot. Open
+// addressing with linear probing over 8-byte entries: the hash's high half as a tag and
+// slot + 1, so that zeroed memory is an empty table. The position itself is read from the
+// slot, whose line the caller needs next anyway (it sums the corner's normal there); the tag
+// keeps other positions' slots from being read.
 class PositionTable {
 public:
-    explicit PositionTable(size_t expected) { allocate(powerOfTwoAtLeast(expected * 4 / 3 + 16)); }
+    PositionTable(size_t expected, const SlotStore& slots) : slots_(slots) {
+        allocate(powerOfTwoAtLeast(expected * 4 / 3 + 16));
+    }
 
     void prefetch(uint64_t hash) const { __builtin_prefetch(&entries_[hash & mask_]); }
 
     // Slot of the corner with this position, or kNone.
     uint32_t find(const PositionKey& key, uint64_t hash) const {
+        const uint32_t tag = tagOf(hash);
         for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
             const Entry& entry = entries_[i];
             if (entry.slotPlusOne == 0)
                 return kNone;
-            if (entry.key == key)
+            if (entry.tag == tag && PositionKey::of(slots_[entry.slotPlusOne - 1].position) == key)
                 return entry.slotPlusOne - 1;
         }
     }
 
-    // Adds a position that find() did not know.
-    void insert(const PositionKey& key, uint32_t slot, uint64_t hash) {
+    // Adds the position of slot, which find() did not know.
+    void insert(uint32_t slot, uint64_t hash) {
         if (used_ + 1 > (mask_ + 1) / 4 * 3)
             grow();
-        place(key, slot + 1, hash);
+        place(slot + 1, hash);
         ++used_;
     }
 
 private:
     struct Entry {
-        PositionKey key;
+        uint32_t tag;
         uint32_t slotPlusOne;
     };
+
+    static uint32_t tagOf(uint64_t hash) { return static_cast<uint32_t>(hash >> 32); }
 
     void allocate(size_t capacity) {
         entries_ = ZeroedArray<Entry>(capacity);
         mask_ = capacity - 1;
     }
 
-    void place(const PositionKey& key, uint32_t slotPlusOne, uint64_t hash) {
+    void place(uint32_t slotPlusOne, uint64_t hash) {
         size_t i = hash & mask_;
         while (entries_[i].slotPlusOne != 0)
             i = (i + 1) & mask_;
-        entries_[i].key = key;
+        entries_[i].tag = tagOf(hash);
         entries_[i].slotPlusOne = slotPlusOne;
     }
 
@@ -218,9 +225,11 @@ private:
         allocate(oldCapacity * 2);
         for (size_t i = 0; i < oldCapacity; ++i)
             if (old[i].slotPlusOne != 0)
-                place(old[i].key, old[i].slotPlusOne, old[i].key.hash());
+                place(old[i].slotPlusOne,
+                      PositionKey::of(slots_[old[i].slotPlusOne - 1].position).hash());
     }
 
+    const SlotStore& slots_;
     ZeroedArray<Entry> entries_;
     size_t mask_ = 0;
     size_t used_ = 0;

@@ -307,8 +307,10 @@ flock -u 9
 
 started=$SECONDS
 root="$(mktemp -d "$work/mrtviewer-root.XXXXXX")"
-chmod 755 "$root"
 tar -C "$root" --numeric-owner -xpzf "$tarball"
+# After unpacking: the archive's top entry carries the mode of the folder debootstrap filled
+# (mktemp's 700), and a root that only root may enter locks every other user out of /.
+chmod 755 "$root"
 cp -L /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
 printf '%s\n' "$root_sources" >"$root/etc/apt/sources.list"
 git init -q "$root/root/mrtviewer"

@@ -26,6 +26,14 @@ if [ "${1:-}" = "--test" ]; then
     libx11-dev             # the end-to-end tests' close-request helper
   )
 fi
+# tools/fuzz.sh: the libFuzzer targets are built with clang.
+if [ "${1:-}" = "--fuzz" ]; then
+  packages+=(
+    clang-14               # the compiler of the fuzzing build
+    libclang-rt-14-dev     # libFuzzer and clang's sanitizer runtimes
+    python3                # the seed corpora's writer
+  )
+fi
 # --windows: the Windows build with MinGW-w64 and its tests under Wine (tools/windows-tests.sh).
 if [ "${1:-}" = "--windows" ]; then
   packages+=(
