@@ -67,8 +67,12 @@ void warmUpDriver() {
 
 void startDriverWarmup() { warmup = std::thread(warmUpDriver); }
 
-void finishDriverWarmup() {
+void waitForDriverWarmup() {
     if (warmup.joinable()) warmup.join();
+}
+
+void finishDriverWarmup() {
+    waitForDriverWarmup();
     if (warmupDisplay != nullptr) XCloseDisplay(warmupDisplay);
     warmupDisplay = nullptr;
 }
