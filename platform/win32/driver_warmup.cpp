@@ -67,12 +67,8 @@ void warmUpDriver() {
 
 void startDriverWarmup() { warmup = std::thread(warmUpDriver); }
 
-void waitForDriverWarmup() {
-    if (warmup.joinable()) warmup.join();
-}
-
 void finishDriverWarmup() {
-    waitForDriverWarmup();
+    if (warmup.joinable()) warmup.join();
     if (warmupDisplay != nullptr) XCloseDisplay(warmupDisplay);
     warmupDisplay = nullptr;
 }

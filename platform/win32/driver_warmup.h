@@ -8,9 +8,6 @@
 namespace platform {
 
 void startDriverWarmup();
-// Waits until the warm-up thread has ended (before a fork, say); the driver stays loaded.
-void waitForDriverWarmup();
-// Waits, then closes the warm-up's display connection.
 void finishDriverWarmup();
 
 }  // namespace platform

@@ -1,6 +1,5 @@
 // MessageBoxA on SDL's simple message box, and OutputDebugStringA to stderr.
 #include "platform/win32/text_encoding.h"
-#include "platform/win32/driver_warmup.h"
 #include "platform/common/report.h"
 #include "platform/win32/window_handles.h"
 
@@ -50,8 +49,6 @@ int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
                                                 : 0;
     // SDL shows a simple message box with or without its video subsystem; it returns once the
     // box has been dismissed.
-    // SDL shows the box from a forked child process: no other thread may hold a lock then.
-    platform::waitForDriverWarmup();
     if (SDL_ShowSimpleMessageBox(flags, caption.c_str(), text.c_str(), owner) != 0) {
         platform::reportError("MessageBoxA", "cannot show a message box (%s); caption and text follow",
                               SDL_GetError());
