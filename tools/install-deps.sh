@@ -12,7 +12,6 @@ packages=(
   glslang-tools          # glslangValidator, which glslang-dev's CMake config refers to
   xfonts-base            # a font for SDL's X11 message box (Xvfb and xvfb only recommend it)
   libspirv-cross-c-shared-dev spirv-headers # SPIR-V -> GLSL 450, reflection
-  libx11-dev             # the GL driver's warm-up opens its own display connection
 )
 if [ "${1:-}" = "--test" ]; then
   packages+=(

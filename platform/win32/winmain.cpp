@@ -1,13 +1,11 @@
 // The start-up code of the program: Linux `main` hands the command line over to WinMain, as the
 // Windows start-up code does: the text after the program name, here the arguments joined by
 // single blanks.
-#include "platform/win32/driver_warmup.h"
 #include "platform/win32/win32_layer.h"
 
 #include <string>
 
 int main(int argc, char** argv) {
-    platform::startDriverWarmup();
     std::string commandLine;
     for (int i = 1; i < argc; ++i) {
         if (i > 1) commandLine += ' ';
@@ -15,6 +13,5 @@ int main(int argc, char** argv) {
     }
     int exitCode = WinMain(platform::processInstance(), nullptr, commandLine.data(), SW_SHOWDEFAULT);
     platform::shutdownWindowing();
-    platform::finishDriverWarmup();
     return exitCode;
 }
