@@ -72,14 +72,13 @@ void STDMETHODCALLTYPE Device::IASetPrimitiveTopology(D3D10_PRIMITIVE_TOPOLOGY T
 // ---------------------------------------------------------------------------------------------
 // Draws
 
-// The layout's vertex array with the bound buffers attached (a slot without a buffer reads
-// zeros, as in Direct3D).
+// The layout's vertex array (the empty one without a layout) with the bound buffers attached
+// (a slot without a buffer reads zeros, as in Direct3D).
 void Device::attachVertexInput() {
     const InputLayout* layout = bindings_.inputLayout.get();
     GLuint vertexArray = layout ? layout->vertexArray() : emptyVao_;
     bindVertexArray(gl_, vertexArray);
-    if (layout == nullptr) return;
-    for (UINT slot = 0; slot < PipelineBindings::kVertexSlots; ++slot) {
+    for (UINT slot = 0; layout && slot < PipelineBindings::kVertexSlots; ++slot) {
         if (!(layout->slotMask() & (1u << slot))) continue;
         const Buffer* buffer = bindings_.vertexBuffers[slot].get();
         glVertexArrayVertexBuffer(vertexArray, slot, buffer ? buffer->name() : zeroBuffer_,
@@ -127,14 +126,11 @@ void STDMETHODCALLTYPE Device::DrawIndexed(UINT IndexCount, UINT StartIndexLocat
         reportError(call, "no index buffer is bound; nothing drawn");
         return;
     }
-    bool noLayout = !bindings_.inputLayout;
-    if (noLayout) glVertexArrayElementBuffer(emptyVao_, indices->name());
     std::uintptr_t start =
         bindings_.indexOffset + static_cast<std::uintptr_t>(StartIndexLocation) * bindings_.indexSize;
     glDrawElementsBaseVertex(bindings_.primitiveMode, static_cast<GLsizei>(IndexCount),
                              bindings_.indexType, reinterpret_cast<const void*>(start),
                              BaseVertexLocation);
-    if (noLayout) glVertexArrayElementBuffer(emptyVao_, 0);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -148,7 +144,7 @@ bool Device::boundForOutput(const Texture2D* texture) const {
 }
 
 void Device::unbindShaderResourcesOf(const Texture2D* texture) {
-    for (GLuint unit = 0; unit < static_cast<GLuint>(maxTextureUnits_); ++unit) {
+    for (GLuint unit = 0; unit < textureUnits(); ++unit) {
         ComRef<ShaderResourceView>& view = bindings_.shaderResources[unit];
         if (!view || view->texture() != texture) continue;
         reportNote(outputWhileRead_, "ID3D10Device::OMSetRenderTargets",
@@ -257,20 +253,12 @@ void STDMETHODCALLTYPE Device::ClearState() {
     bindings_.inputChanged = true;
     for (ComRef<RenderTargetView>& view : bindings_.renderTargets) view.reset();
     bindings_.depthStencil.reset();
-    for (GLuint unit = 0; unit < static_cast<GLuint>(maxTextureUnits_); ++unit) {
+    for (GLuint unit = 0; unit < textureUnits(); ++unit) {
         if (!bindings_.shaderResources[unit]) continue;
         if (current) bindTextureUnit(gl_, unit, 0);
         bindings_.shaderResources[unit].reset();
     }
-    if (!current) return;
-    for (GLuint unit = 0; unit < static_cast<GLuint>(maxTextureUnits_); ++unit) bindSampler(gl_, unit, 0);
-    for (GLuint binding = 0; binding < static_cast<GLuint>(maxUniformBuffers_); ++binding) {
-        bindUniformBuffer(gl_, binding, 0);
-    }
-    bindProgramPipeline(gl_, 0);
-    bindVertexArray(gl_, emptyVao_);
-    updateOutputFramebuffer();
-    applyDefaultStates();
+    if (current) bindDefaults();
 }
 
 void STDMETHODCALLTYPE Device::Flush() {

@@ -53,10 +53,12 @@ Device::Device(HWND window, SDL_Window* sdlWindow, void* context)
 }
 
 void Device::initialiseContext() {
-    glGetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &maxTextureUnits_);
-    maxTextureUnits_ = std::min<GLint>(maxTextureUnits_, PipelineBindings::kTextureSlots);
-    glGetIntegerv(GL_MAX_UNIFORM_BUFFER_BINDINGS, &maxUniformBuffers_);
-    initialise(gl_, static_cast<GLuint>(maxTextureUnits_), static_cast<GLuint>(maxUniformBuffers_));
+    GLint units = 0;
+    GLint bindings = 0;
+    glGetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &units);
+    glGetIntegerv(GL_MAX_UNIFORM_BUFFER_BINDINGS, &bindings);
+    initialise(gl_, static_cast<GLuint>(std::clamp<GLint>(units, 0, PipelineBindings::kTextureSlots)),
+               static_cast<GLuint>(std::max<GLint>(bindings, 0)));
 
     // Direct3D's window origin and clip depth (see device.h).
     glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
@@ -67,24 +69,23 @@ void Device::initialiseContext() {
     glScissor(0, 0, 0, 0);
 
     glCreateVertexArrays(1, &emptyVao_);
-    bindVertexArray(gl_, emptyVao_);
     static const std::uint8_t zeros[64] = {};
     glCreateBuffers(1, &zeroBuffer_);
     glNamedBufferStorage(zeroBuffer_, sizeof zeros, zeros, 0);
     glCreateFramebuffers(1, &nullFramebuffer_);
     glNamedFramebufferParameteri(nullFramebuffer_, GL_FRAMEBUFFER_DEFAULT_WIDTH, 1);
     glNamedFramebufferParameteri(nullFramebuffer_, GL_FRAMEBUFFER_DEFAULT_HEIGHT, 1);
-    bindings_.framebuffer = nullFramebuffer_;
-    bindFramebuffer(gl_, nullFramebuffer_);
-    bindProgramPipeline(gl_, 0);
-    for (GLuint unit = 0; unit < static_cast<GLuint>(maxTextureUnits_); ++unit) {
-        bindTextureUnit(gl_, unit, 0);
-        bindSampler(gl_, unit, 0);
-    }
-    for (GLuint binding = 0; binding < static_cast<GLuint>(maxUniformBuffers_); ++binding) {
-        bindUniformBuffer(gl_, binding, 0);
-    }
+    for (GLuint unit = 0; unit < textureUnits(); ++unit) bindTextureUnit(gl_, unit, 0);
     setPrimitiveRestart(gl_, false);
+    bindDefaults();
+}
+
+void Device::bindDefaults() {
+    for (GLuint unit = 0; unit < textureUnits(); ++unit) bindSampler(gl_, unit, 0);
+    for (GLuint binding = 0; binding < uniformBindings(); ++binding) bindUniformBuffer(gl_, binding, 0);
+    bindProgramPipeline(gl_, 0);
+    bindVertexArray(gl_, emptyVao_);
+    updateOutputFramebuffer();
     applyDefaultStates();
 }
 

@@ -169,6 +169,13 @@ private:
     void initialiseContext();
     void applyDefaultStates();
     void destroyIfUnused();
+    // The context's texture units (at most Direct3D's slots) and uniform-buffer binding
+    // points, as the state cache was sized for them.
+    GLuint textureUnits() const { return static_cast<GLuint>(gl_.textures.size()); }
+    GLuint uniformBindings() const { return static_cast<GLuint>(gl_.uniformBuffers.size()); }
+    // Nothing bound for the effect, the empty vertex array, the output merger's framebuffer
+    // and Direct3D's default states: a new device's state, and ClearState's.
+    void bindDefaults();
 
     // context.cpp
     bool boundForOutput(const Texture2D* texture) const;
@@ -186,8 +193,6 @@ private:
     ULONG internalRefs_ = 0;
     bool releasing_ = false;
 
-    GLint maxTextureUnits_ = 16;
-    GLint maxUniformBuffers_ = 14;
     // Core GL needs a vertex array even for draws that read no vertex buffer, and a buffer to
     // read zeros from where a layout's slot has none bound; with no render target bound, draws
     // go to a framebuffer without attachments, never to the window.

@@ -15,7 +15,7 @@ void Device::setProgramPipeline(GLuint pipeline) {
 }
 
 void Device::setUniformBuffer(UINT binding, GLuint buffer) {
-    if (binding >= static_cast<UINT>(maxUniformBuffers_)) {
+    if (binding >= uniformBindings()) {
         reportError("ID3D10Device", "uniform buffer binding %u does not exist", binding);
         return;
     }
@@ -23,7 +23,7 @@ void Device::setUniformBuffer(UINT binding, GLuint buffer) {
 }
 
 void Device::setShaderResource(UINT unit, ID3D10ShaderResourceView* view) {
-    if (unit >= static_cast<UINT>(maxTextureUnits_)) {
+    if (unit >= textureUnits()) {
         reportError("ID3D10Device", "texture unit %u does not exist", unit);
         return;
     }
@@ -42,7 +42,7 @@ void Device::setShaderResource(UINT unit, ID3D10ShaderResourceView* view) {
 }
 
 void Device::setSampler(UINT unit, GLuint sampler) {
-    if (unit >= static_cast<UINT>(maxTextureUnits_)) {
+    if (unit >= textureUnits()) {
         reportError("ID3D10Device", "sampler unit %u does not exist", unit);
         return;
     }

@@ -163,6 +163,39 @@ TEST_F(RenderTest, DrawIndexedUsesStartIndexBaseVertexAnd32BitIndices) {
     expectColor(pixel(pixels, 600, 400), kGreen, "right half");
 }
 
+// Without an input layout the vertex shader has only SV_VertexID; the indices still come from
+// the bound index buffer.
+TEST_F(RenderTest, DrawIndexedWithoutInputLayoutReadsTheIndexBuffer) {
+    static const char* const kVertexIdVS = R"(#version 450
+out gl_PerVertex { vec4 gl_Position; };
+layout(location = 0) out vec4 vertexColor;
+const vec2 kCorners[6] = vec2[](vec2(0, -1), vec2(0, 1), vec2(1, 1), vec2(0, -1), vec2(1, 1), vec2(1, -1));
+void main() { gl_Position = vec4(kCorners[gl_VertexID % 6], 0.5, 1.0); vertexColor = vec4(0, 1, 0, 1); }
+)";
+    GlslPass vertexIdPass(kVertexIdVS, kColorFS);
+    Target target;
+    makeTarget(target);
+    device->ClearRenderTargetView(target.renderView.get(), &kBlack.r);
+    ID3D10RenderTargetView* views[] = {target.renderView.get()};
+    device->OMSetRenderTargets(1, views, nullptr);
+    const unsigned short indices[] = {0, 1, 2, 3, 4, 5};
+    D3D10_BUFFER_DESC indexDesc{sizeof indices, D3D10_USAGE_DEFAULT, D3D10_BIND_INDEX_BUFFER, 0, 0};
+    D3D10_SUBRESOURCE_DATA indexData{indices, 0, 0};
+    Ref<ID3D10Buffer> indexBuffer;
+    ASSERT_EQ(device->CreateBuffer(&indexDesc, &indexData, &indexBuffer), S_OK);
+
+    device->IASetInputLayout(nullptr);
+    device->IASetIndexBuffer(indexBuffer.get(), DXGI_FORMAT_R16_UINT, 0);
+    device->IASetPrimitiveTopology(D3D10_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    platform::gl::setProgramPipeline(device.get(), vertexIdPass.pipeline());
+    device->DrawIndexed(6, 0, 0);
+
+    std::vector<Rgba> pixels = readBack(target.texture.get());
+    expectColor(pixel(pixels, 200, 400), kBlack, "left half");
+    expectColor(pixel(pixels, 600, 400), kGreen, "right half");
+    platform::gl::setProgramPipeline(device.get(), 0);
+}
+
 TEST_F(RenderTest, OnePassWritesTwoRenderTargets) {
     Target first;
     Target second;
