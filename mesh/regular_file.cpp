@@ -11,6 +11,14 @@
 #include <cstdio>
 #endif
 
+// The most one system read is asked for: Linux moves at most about 2 GB per call, and
+// ReadFile takes a 32-bit count.
+static constexpr size_t kChunk = 0x40000000u;
+
+// One system read of at most kChunk bytes into next: the count read, 0 on an error or at the
+// end of the file.
+static size_t readChunk(intptr_t handle, char* next, size_t chunk);
+
 #if defined(_WIN32)
 
 bool RegularFile::open(const char* path) {
@@ -33,19 +41,12 @@ bool RegularFile::open(const char* path) {
     return true;
 }
 
-bool RegularFile::read(void* buffer, size_t size) {
-    if (handle_ == -1)
-        return false;
-    char* next = static_cast<char*>(buffer);
-    while (size > 0) {
-        const DWORD chunk = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
-        DWORD got = 0;
-        if (!ReadFile(reinterpret_cast<HANDLE>(handle_), next, chunk, &got, nullptr) || got == 0)
-            return false;
-        next += got;
-        size -= got;
-    }
-    return true;
+static size_t readChunk(intptr_t handle, char* next, size_t chunk) {
+    DWORD got = 0;
+    if (!ReadFile(reinterpret_cast<HANDLE>(handle), next, static_cast<DWORD>(chunk), &got,
+                  nullptr))
+        return 0;
+    return got;
 }
 
 void RegularFile::close() {
@@ -74,22 +75,14 @@ bool RegularFile::open(const char* path) {
     return true;
 }
 
-bool RegularFile::read(void* buffer, size_t size) {
-    if (handle_ == -1)
-        return false;
-    char* next = static_cast<char*>(buffer);
-    while (size > 0) {
-        // Linux moves at most about 2 GB per call.
-        const size_t chunk = size > 0x40000000u ? 0x40000000u : size;
-        const ssize_t got = ::read(static_cast<int>(handle_), next, chunk);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        next += got;
-        size -= static_cast<size_t>(got);
+static size_t readChunk(intptr_t handle, char* next, size_t chunk) {
+    for (;;) {
+        const ssize_t got = ::read(static_cast<int>(handle), next, chunk);
+        if (got >= 0)
+            return static_cast<size_t>(got);
+        if (errno != EINTR)
+            return 0;
     }
-    return true;
 }
 
 void RegularFile::close() {
@@ -120,9 +113,8 @@ bool RegularFile::open(const char* path) {
     return true;
 }
 
-bool RegularFile::read(void* buffer, size_t size) {
-    return handle_ != -1 &&
-           std::fread(buffer, 1, size, reinterpret_cast<std::FILE*>(handle_)) == size;
+static size_t readChunk(intptr_t handle, char* next, size_t chunk) {
+    return std::fread(next, 1, chunk, reinterpret_cast<std::FILE*>(handle));
 }
 
 void RegularFile::close() {
@@ -133,3 +125,17 @@ void RegularFile::close() {
 }
 
 #endif
+
+bool RegularFile::read(void* buffer, size_t size) {
+    if (handle_ == -1)
+        return false;
+    char* next = static_cast<char*>(buffer);
+    while (size > 0) {
+        const size_t got = readChunk(handle_, next, size < kChunk ? size : kChunk);
+        if (got == 0)
+            return false;
+        next += got;
+        size -= got;
+    }
+    return true;
+}

@@ -71,9 +71,11 @@ if [ "${1:-}" = "--inside" ]; then
                 umount -R "$target" || say "cannot unmount $target"
             fi
         done
-        if findmnt -rn -o TARGET | awk -v d="$root" 'index($0, d "/") == 1' | grep -q .; then
+        local mounted
+        mounted="$(findmnt -rn -o TARGET | awk -v d="$root" 'index($0, d "/") == 1' || true)"
+        if [ -n "$mounted" ]; then
             say "still mounted below $root:"
-            findmnt -rn -o TARGET | awk -v d="$root" 'index($0, d "/") == 1' >&2
+            printf '%s\n' "$mounted" >&2
             [ "$status" -ne 0 ] || status=1
         fi
         exit "$status"
@@ -198,11 +200,12 @@ fi
 # Deletes a directory tree we made, unless anything is mounted at or below it (then it is left
 # in place and said so: deleting would reach into the mounted file system).
 remove_tree() {
-    local dir="$1"
+    local dir="$1" mounted
     [ -n "$dir" ] && [ -d "$dir" ] || return 0
-    if findmnt -rn -o TARGET | awk -v d="$dir" '$0 == d || index($0, d "/") == 1' | grep -q .; then
+    mounted="$(findmnt -rn -o TARGET | awk -v d="$dir" '$0 == d || index($0, d "/") == 1' || true)"
+    if [ -n "$mounted" ]; then
         say "something is still mounted below $dir; it is left in place:"
-        findmnt -rn -o TARGET | awk -v d="$dir" '$0 == d || index($0, d "/") == 1' >&2
+        printf '%s\n' "$mounted" >&2
         return 1
     fi
     rm -rf --one-file-system -- "$dir"

@@ -56,6 +56,14 @@ bool Effect::createPrograms(std::vector<Diagnostic>& diagnostics) {
 
 namespace {
 
+template <class List>
+int indexOf(const List& list, const std::string& name) {
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (list[i].name == name) return static_cast<int>(i);
+    }
+    return -1;
+}
+
 // The member of a uniform block that a shader reflects for variable `name` of `cbuffer`; null
 // when no shader reads it.
 const UniformMember* reflectedMember(const std::vector<CompiledShader>& shaders,
@@ -106,9 +114,7 @@ std::unique_ptr<Variable> Effect::newVariable(const std::string& name, VariableK
 void Effect::addNumericVariable(const NumericVariable& n) {
     std::unique_ptr<Variable> v = newVariable(n.name, numericKind(n));
     v->decl = n;
-    for (size_t i = 0; i < cbuffers_.size(); ++i) {
-        if (v->cbuffer < 0 && cbuffers_[i].name == n.cbuffer) v->cbuffer = static_cast<int>(i);
-    }
+    v->cbuffer = indexOf(cbuffers_, n.cbuffer);
     ConstantBuffer& cb = cbuffers_[static_cast<size_t>(v->cbuffer)];
     if (const UniformMember* m = reflectedMember(build_.shaders, n.cbuffer, n.name)) {
         v->offset = m->offset;
@@ -198,14 +204,6 @@ void Effect::createSamplers() {
 }
 
 namespace {
-
-template <class List>
-int indexOf(const List& list, const std::string& name) {
-    for (size_t i = 0; i < list.size(); ++i) {
-        if (list[i].name == name) return static_cast<int>(i);
-    }
-    return -1;
-}
 
 // The vertex shader's input signature, in the layout effect_binding.h fixes.
 std::vector<unsigned char> inputSignature(const std::vector<gl::InputSignatureElement>& inputs) {

@@ -16,16 +16,10 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j8 --target startup_bench startup_probe mrtviewer rundir >/dev/null
 
 work="$(mktemp -d)"
-exec 3>"$work/displayfd"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-trap 'kill $xvfb_pid 2>/dev/null || true; rm -rf "$work"' EXIT
-for _ in $(seq 100); do
-  [ -s "$work/displayfd" ] && break
-  sleep 0.05
-done
-export DISPLAY=":$(head -n1 "$work/displayfd")"
-export LIBGL_ALWAYS_SOFTWARE=1
+XVFB_PID=""
+trap 'kill $XVFB_PID 2>/dev/null || true; rm -rf "$work"' EXIT
+. "$root/tools/xvfb.sh"
+start_xvfb "$work"
 
 cd "$build/rundir"
 run() {

@@ -40,11 +40,6 @@ double millisecondsSince(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-LRESULT CALLBACK benchWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
 void pumpMessages()
 {
     MSG message;
@@ -141,7 +136,7 @@ bool writeScan(const char* path)
 }
 
 // One model through the start-up sequence, then frames with the window open.
-bool benchmarkModel(const char* path, int frames, const char* className)
+bool benchmarkModel(const char* path, int frames)
 {
     const Clock::time_point start = Clock::now();
 
@@ -158,7 +153,7 @@ bool benchmarkModel(const char* path, int frames, const char* className)
     weldModel(mesh.vertices, mesh.indices, weldedVertices, weldedIndices);
     const double welded = millisecondsSince(start);
 
-    HWND window = testsupport::createTestWindow("startup_bench", className);
+    HWND window = testsupport::createTestWindow("startup_bench");
     if (window == nullptr) {
         std::fprintf(stderr, "CreateWindowExA failed\n");
         return false;
@@ -219,9 +214,9 @@ bool benchmarkModel(const char* path, int frames, const char* className)
 }
 
 // The two expensive calls of RenderResources::create, cold, each timed on its own.
-bool benchmarkDeviceAndEffect(const char* className)
+bool benchmarkDeviceAndEffect()
 {
-    HWND window = testsupport::createTestWindow("startup_bench", className);
+    HWND window = testsupport::createTestWindow("startup_bench");
     if (window == nullptr) {
         return false;
     }
@@ -256,7 +251,7 @@ bool benchmarkDeviceAndEffect(const char* className)
 
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int)
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int)
 {
     // Arguments arrive joined by single blanks.
     std::vector<std::string> args;
@@ -267,23 +262,13 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int)
         if (p > begin) args.emplace_back(begin, p);
     }
 
-    WNDCLASSEXA windowClass = {};
-    windowClass.cbSize = sizeof(windowClass);
-    windowClass.lpfnWndProc = benchWindowProc;
-    windowClass.hInstance = hInstance;
-    windowClass.lpszClassName = "StartupBench";
-    if (!RegisterClassExA(&windowClass)) {
-        std::fprintf(stderr, "RegisterClassExA failed\n");
-        return 1;
-    }
-
     int frames = 120;
     bool ok = true;
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--frames" && i + 1 < args.size()) {
             frames = std::atoi(args[++i].c_str());
         } else if (args[i] == "--split") {
-            ok = benchmarkDeviceAndEffect("StartupBench") && ok;
+            ok = benchmarkDeviceAndEffect() && ok;
         } else if (args[i] == "--write-sphere" && i + 2 < args.size()) {
             const uint32_t triangles = static_cast<uint32_t>(std::atol(args[i + 1].c_str()));
             const std::string& path = args[i + 2];
@@ -299,7 +284,7 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int)
                 return 1;
             }
         } else {
-            ok = benchmarkModel(args[i].c_str(), frames, "StartupBench") && ok;
+            ok = benchmarkModel(args[i].c_str(), frames) && ok;
         }
     }
     return ok ? 0 : 1;

@@ -72,7 +72,7 @@ Window findWindow(Display* display, pid_t pid, Atom pidAtom) {
 
 struct Sample {
     double ms;
-    std::vector<uint8_t> rgb;  // kPatch * kPatch * 3, empty when the window could not be read
+    std::vector<uint8_t> rgb;  // the nine rows, RGB, empty when the window could not be read
 };
 
 bool samePicture(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {

@@ -8,8 +8,8 @@
 # harness started (Xvfb, the viewer).
 #
 # Functions:
-#   e2e_start_xvfb                 start a private Xvfb (1280x1024x24, `Xvfb -displayfd -noreset`) and
-#                                  export DISPLAY for it; GL goes through Mesa's llvmpipe
+#   e2e_start_xvfb                 start a private Xvfb (tools/xvfb.sh) and export DISPLAY for it;
+#                                  GL goes through Mesa's llvmpipe
 #   e2e_make_rundir DIR            make a working directory with multirendertarget.fx in it
 #   e2e_write_model PATH [R] [N]   write a closed binary STL sphere of radius R (10) with N (48)
 #                                  segments to PATH
@@ -47,8 +47,10 @@ export LIBGL_ALWAYS_SOFTWARE=1
 : "${E2E_VIEWER:?E2E_VIEWER must name the viewer}"
 : "${E2E_SOURCE_DIR:?E2E_SOURCE_DIR must name the source tree}"
 
+source "$E2E_SOURCE_DIR/tools/xvfb.sh"
+
 E2E_TMP="$(mktemp -d "${TMPDIR:-/tmp}/mrtviewer-e2e.XXXXXX")"
-E2E_XVFB_PID=""
+XVFB_PID=""
 E2E_VIEWER_PID=""
 E2E_VIEWER_DIR=""
 
@@ -59,7 +61,7 @@ e2e_cleanup() {
         echo "FAIL: stopped with status $status at: ${E2E_LAST_ERROR:-a failing command}" >&2
     fi
     if [ -n "$E2E_VIEWER_PID" ]; then kill "$E2E_VIEWER_PID" 2>/dev/null || true; fi
-    if [ -n "$E2E_XVFB_PID" ]; then kill "$E2E_XVFB_PID" 2>/dev/null || true; fi
+    if [ -n "$XVFB_PID" ]; then kill "$XVFB_PID" 2>/dev/null || true; fi
     wait 2>/dev/null || true
     rm -rf "$E2E_TMP"
 }
@@ -83,24 +85,7 @@ e2e_expect_eq() {
 }
 
 e2e_start_xvfb() {
-    local fdfile="$E2E_TMP/xvfb.display"
-    : >"$fdfile"
-    # -noreset: by default the server resets when its last client disconnects, and a client
-    # that connects during the reset is refused. The polling tools connect and disconnect all
-    # the time, so without it the viewer's own connection fails now and then.
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fdfile" >"$E2E_TMP/xvfb.log" 2>&1 &
-    E2E_XVFB_PID=$!
-    local i
-    for i in $(seq 100); do
-        if [ -s "$fdfile" ]; then
-            export DISPLAY=":$(head -n1 "$fdfile")"
-            return 0
-        fi
-        kill -0 "$E2E_XVFB_PID" 2>/dev/null || break
-        sleep 0.1
-    done
-    cat "$E2E_TMP/xvfb.log" >&2
-    e2e_fail "Xvfb did not start"
+    start_xvfb "$E2E_TMP" || e2e_fail "Xvfb did not start"
 }
 
 e2e_make_rundir() {

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes a small closed binary STL model for the end-to-end tests: a UV sphere, corners shared
 exactly between neighbouring triangles, as a mesher writes them.
-Usage: write_stl.py PATH [RADIUS] [SEGMENTS]"""
+Usage: write_stl.py PATH [RADIUS] [SEGMENTS]
+Other writers of test models import write_stl and sphere_triangles from here."""
 import math
 import struct
 import sys
@@ -27,19 +28,25 @@ def sphere_triangles(radius, segments):
                 yield (b, c, d)
 
 
-def main():
-    path = sys.argv[1]
-    radius = float(sys.argv[2]) if len(sys.argv) > 2 else 10.0
-    segments = int(sys.argv[3]) if len(sys.argv) > 3 else 48
-    triangles = list(sphere_triangles(radius, segments))
+def write_stl(path, triangles, header=b"e2e sphere"):
+    """Writes the triangles (each three (x, y, z) corners) as a binary STL file with zero
+    normals; the header is padded to its 80 bytes with blanks."""
+    triangles = list(triangles)
     with open(path, "wb") as out:
-        out.write(b"e2e sphere".ljust(80, b" "))
+        out.write(header.ljust(80, b" "))
         out.write(struct.pack("<I", len(triangles)))
         for triangle in triangles:
             out.write(struct.pack("<3f", 0.0, 0.0, 0.0))
             for corner in triangle:
                 out.write(struct.pack("<3f", *corner))
             out.write(struct.pack("<H", 0))
+
+
+def main():
+    path = sys.argv[1]
+    radius = float(sys.argv[2]) if len(sys.argv) > 2 else 10.0
+    segments = int(sys.argv[3]) if len(sys.argv) > 3 else 48
+    write_stl(path, sphere_triangles(radius, segments))
 
 
 if __name__ == "__main__":

@@ -10,17 +10,16 @@
 #include <windows.h>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <fstream>
-#include <sstream>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "tests/d3d10/device_fixture.h"
+#include "tests/support/plain_blur_effect.h"
 
 namespace {
 
@@ -30,13 +29,6 @@ using d3d10test::Rgba;
 constexpr int kSize = 800;
 constexpr float kTexel = 1.0f / kSize;  // 0.00125, the viewer's step
 constexpr float kEightBitLevel = 1.0f / 255.0f;
-
-std::string readFile(const char* path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // The source image, channel by channel (values in half floats: 0, 1 and 100 are exact):
 //   red    1 left of x = 400: an edge across the middle, and a left border the taps clamp to 1;
@@ -169,10 +161,7 @@ protected:
     void SetUp() override {
         DeviceTest::SetUp();
         if (HasFatalFailure()) return;
-        // The viewer's effect with the plain blur after it, in a file of this process's own.
-        path_ = ::testing::TempDir() + "blur_test_" + std::to_string(static_cast<long>(getpid())) + ".fx";
-        std::ofstream(path_, std::ios::binary)
-            << readFile(PROGRAM_EFFECT_PATH) << "\n" << readFile(PLAIN_BLUR_PATH);
+        path_ = testsupport::writeEffectWithPlainBlur(::testing::TempDir(), PROGRAM_EFFECT_PATH, PLAIN_BLUR_PATH);
         Ref<ID3D10Blob> errors;
         HRESULT result = D3DX10CreateEffectFromFileA(path_.c_str(), nullptr, nullptr, "fx_4_0",
                                                      D3D10_SHADER_ENABLE_STRICTNESS, 0, device.get(),

@@ -7,22 +7,10 @@ The same seed gives the same files. Usage: write_weld_cases.py DIR"""
 import math
 import os
 import random
-import struct
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from write_stl import sphere_triangles  # noqa: E402
-
-
-def write_stl(path, triangles):
-    with open(path, "wb") as f:
-        f.write(b"weld cases".ljust(80, b"\0"))
-        f.write(struct.pack("<I", len(triangles)))
-        for tri in triangles:
-            f.write(struct.pack("<3f", 0.0, 0.0, 0.0))
-            for corner in tri:
-                f.write(struct.pack("<3f", *corner))
-            f.write(b"\0\0")
+from write_stl import sphere_triangles, write_stl  # noqa: E402
 
 
 def jittered(rng, point, scale):
@@ -86,7 +74,7 @@ def main():
         "tiny_sphere": list(sphere_triangles(0.002, 64)),
     }
     for name, tris in cases.items():
-        write_stl(os.path.join(out, name + ".stl"), tris)
+        write_stl(os.path.join(out, name + ".stl"), tris, b"weld cases")
         print(os.path.join(out, name + ".stl"))
 
 

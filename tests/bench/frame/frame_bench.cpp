@@ -31,14 +31,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "platform/d3d10/effect_binding.h"
+#include "tests/support/plain_blur_effect.h"
 #include "tests/support/program_window.h"
 
 #ifndef EFFECT_FILE
@@ -137,13 +135,6 @@ struct LayerFrame {
     void destroy();
 };
 
-std::string readFile(const char* path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 ID3D10Effect* compileEffect(ID3D10Device* device, const char* path = EFFECT_FILE) {
     ID3D10Effect* effect = nullptr;
     ID3D10Blob* errors = nullptr;
@@ -180,8 +171,7 @@ bool LayerFrame::create(const std::vector<ModelVertex>& vertices, const std::vec
     D3D10_SUBRESOURCE_DATA ibData{indices.data(), 0, 0};
     device->CreateBuffer(&ibDesc, &ibData, &modelIndexBuffer);
     // The viewer's effect with the plain blur after it.
-    const std::string path = "/tmp/frame_bench_" + std::to_string(static_cast<long>(getpid())) + ".fx";
-    std::ofstream(path, std::ios::binary) << readFile(EFFECT_FILE) << "\n" << readFile(PLAIN_BLUR_FILE);
+    const std::string path = testsupport::writeEffectWithPlainBlur("/tmp/", EFFECT_FILE, PLAIN_BLUR_FILE);
     effect = compileEffect(device, path.c_str());
     std::remove(path.c_str());
     if (!effect) return false;
