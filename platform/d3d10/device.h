@@ -150,6 +150,8 @@ public:
     // Present draws to the window's framebuffer, then the output merger's is bound again.
     void bindWindowFramebuffer() { bindFramebuffer(gl_, 0); }
     void bindOutputFramebuffer() { bindFramebuffer(gl_, bindings_.framebuffer); }
+    // A vertex array with nothing attached, for draws that read no vertex buffer.
+    GLuint emptyVertexArray() const { return emptyVao_; }
 
     // A texture is going away: framebuffers made for it go too.
     void forgetTexture(GLuint texture);

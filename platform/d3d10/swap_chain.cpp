@@ -5,6 +5,12 @@
 // and stretched to the window's current drawable size, as a windowed DXGI swap chain stretches
 // its buffer over the client area. Nothing is re-created when the window changes size.
 //
+// When the window's drawable is the buffer's size (the usual case), the copy is one triangle
+// drawn with a program of the swap chain's own that fetches each texel: the driver keeps that
+// program's compiled form in its disk cache, where a framebuffer blit between formats has it
+// build its own internal shaders again in every process (some 40 ms on the first Present with
+// llvmpipe). A stretched copy is a linear blit.
+//
 // Sync interval 1 waits for the vertical blank where the display has one. Where it has none (a
 // virtual X server, the offscreen driver: the swap-interval call fails or the display reports
 // no refresh rate, or presents turn out to come back far faster than the refresh), Present
@@ -16,6 +22,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/d3d10/default_states.h"
 #include "platform/d3d10/device.h"
 #include "platform/d3d10/present_pacer.h"
 #include "platform/d3d10/resources.h"
@@ -26,6 +33,117 @@ namespace platform::gl {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// One triangle over the whole viewport; each window pixel takes the back buffer's texel of its
+// row counted from the top.
+const char* const kCopyVertexShader = R"(#version 450
+out gl_PerVertex { vec4 gl_Position; };
+void main() {
+    gl_Position = vec4(float((gl_VertexID & 1) << 2) - 1.0, float((gl_VertexID & 2) << 1) - 1.0, 0.0, 1.0);
+}
+)";
+const char* const kCopyFragmentShader = R"(#version 450
+layout(binding = 0) uniform sampler2D image;
+layout(location = 0) out vec4 color;
+void main() {
+    ivec2 size = textureSize(image, 0);
+    ivec2 pixel = ivec2(gl_FragCoord.xy);
+    color = texelFetch(image, ivec2(pixel.x, size.y - 1 - pixel.y), 0);
+}
+)";
+
+// The same-size copy to the window: its program pipeline, and the states it draws with (no
+// blending, depth or stencil test, culling or scissor; every channel written).
+class WindowCopy {
+public:
+    WindowCopy() {
+        vertex_ = glCreateShaderProgramv(GL_VERTEX_SHADER, 1, &kCopyVertexShader);
+        fragment_ = glCreateShaderProgramv(GL_FRAGMENT_SHADER, 1, &kCopyFragmentShader);
+        glCreateProgramPipelines(1, &pipeline_);
+        glUseProgramStages(pipeline_, GL_VERTEX_SHADER_BIT, vertex_);
+        glUseProgramStages(pipeline_, GL_FRAGMENT_SHADER_BIT, fragment_);
+        ready_ = linked(vertex_) && linked(fragment_);
+        depthStencil_ = defaultDepthStencilDesc();
+        depthStencil_.DepthEnable = FALSE;
+        depthStencil_.DepthWriteMask = D3D10_DEPTH_WRITE_MASK_ZERO;
+        rasterizer_ = defaultRasterizerDesc();
+        rasterizer_.CullMode = D3D10_CULL_NONE;
+    }
+
+    // Deletes the GL objects; the device's context must be current.
+    void destroy(GlStateCache& cache) {
+        forgetProgramPipeline(cache, pipeline_);
+        glDeleteProgramPipelines(1, &pipeline_);
+        glDeleteProgram(vertex_);
+        glDeleteProgram(fragment_);
+    }
+
+    // False when the driver could not build the program (the caller blits instead).
+    bool ready() const { return ready_; }
+
+    // Draws `texture` over the bound window framebuffer of `width` x `height`, then puts back
+    // every binding and state it changed, so that the device's record and GL agree as before.
+    void draw(GlStateCache& cache, GLuint emptyVertexArray, GLuint texture, GLint width, GLint height) {
+        const GlStateCache before = cache;
+        GLfloat viewport[4] = {};
+        glGetFloati_v(GL_VIEWPORT, 0, viewport);
+
+        bindProgramPipeline(cache, pipeline_);
+        bindVertexArray(cache, emptyVertexArray);
+        bindTextureUnit(cache, 0, texture);
+        bindSampler(cache, 0, 0);
+        applyBlendState(cache, defaultBlendDesc(), kDefaultBlendFactor, D3D10_DEFAULT_SAMPLE_MASK);
+        applyDepthStencilState(cache, depthStencil_, 0);
+        applyRasterizerState(cache, rasterizer_);
+        glViewportIndexedf(0, 0.0f, 0.0f, static_cast<GLfloat>(width), static_cast<GLfloat>(height));
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+
+        glViewportIndexedf(0, viewport[0], viewport[1], viewport[2], viewport[3]);
+        if (before.blendKnown) {
+            applyBlendState(cache, before.blend, before.blendFactor, before.sampleMask);
+        } else {
+            cache.blendKnown = false;
+        }
+        if (before.depthStencilKnown) {
+            applyDepthStencilState(cache, before.depthStencil, before.stencilRef);
+        } else {
+            cache.depthStencilKnown = false;
+        }
+        if (before.rasterizerKnown) {
+            applyRasterizerState(cache, before.rasterizer);
+        } else {
+            cache.rasterizerKnown = false;
+        }
+        restore(before.samplers[0], cache.samplers[0], [&](GLuint s) { bindSampler(cache, 0, s); });
+        restore(before.textures[0], cache.textures[0], [&](GLuint t) { bindTextureUnit(cache, 0, t); });
+        restore(before.vertexArray, cache.vertexArray, [&](GLuint v) { bindVertexArray(cache, v); });
+        restore(before.pipeline, cache.pipeline, [&](GLuint p) { bindProgramPipeline(cache, p); });
+    }
+
+private:
+    static bool linked(GLuint program) {
+        GLint status = GL_FALSE;
+        if (program != 0) glGetProgramiv(program, GL_LINK_STATUS, &status);
+        return status == GL_TRUE;
+    }
+
+    // A binding that was not known before stays unknown; a known one is bound again.
+    template <class Bind>
+    static void restore(GLuint was, GLuint& record, Bind bind) {
+        if (was == GlStateCache::kUnknown) {
+            record = GlStateCache::kUnknown;
+        } else {
+            bind(was);
+        }
+    }
+
+    GLuint vertex_ = 0;
+    GLuint fragment_ = 0;
+    GLuint pipeline_ = 0;
+    bool ready_ = false;
+    D3D10_DEPTH_STENCIL_DESC depthStencil_{};
+    D3D10_RASTERIZER_DESC rasterizer_{};
+};
 
 class SwapChain final
     : public ComObject<IDXGISwapChain, IID_IDXGISwapChain, IID_IDXGIDeviceSubObject, IID_IDXGIObject> {
@@ -53,7 +171,10 @@ public:
     }
 
     ~SwapChain() override {
-        if (device_->makeCurrent()) glDeleteFramebuffers(1, &readFramebuffer_);
+        if (device_->makeCurrent()) {
+            glDeleteFramebuffers(1, &readFramebuffer_);
+            windowCopy_.destroy(device_->glState());
+        }
     }
 
     HRESULT STDMETHODCALLTYPE Present(UINT SyncInterval, UINT Flags) override {
@@ -81,8 +202,13 @@ public:
             bool sameSize = srcWidth == width && srcHeight == height;
             // Row 0 of the back buffer (its top) goes to the top of the window; Direct3D's
             // scissor state has no say here.
-            blitWholeFramebuffer(device_->glState(), readFramebuffer_, srcWidth, srcHeight, 0, 0,
-                                 height, width, 0, sameSize ? GL_NEAREST : GL_LINEAR);
+            if (sameSize && windowCopy_.ready()) {
+                windowCopy_.draw(device_->glState(), device_->emptyVertexArray(), backBuffer_->name(),
+                                 width, height);
+            } else {
+                blitWholeFramebuffer(device_->glState(), readFramebuffer_, srcWidth, srcHeight, 0, 0,
+                                     height, width, 0, sameSize ? GL_NEAREST : GL_LINEAR);
+            }
         }
         SDL_GL_SwapWindow(window);
         device_->bindOutputFramebuffer();
@@ -139,6 +265,7 @@ private:
     DXGI_SWAP_CHAIN_DESC desc_;
     ComRef<Texture2D> backBuffer_;
     GLuint readFramebuffer_ = 0;
+    WindowCopy windowCopy_;
     bool vblank_ = false;
     int swapInterval_ = -1;
     std::chrono::duration<double> refreshPeriod_{1.0 / 60.0};

@@ -7,7 +7,9 @@
 # the X server by startup_probe, REPS times each (default 7), interleaved, and the medians.
 # With BASELINE_EFFECT naming another effect file (an earlier multirendertarget.fx, say), the
 # viewer runs with that one too, from a directory of its own, in the same interleaved rounds.
-#   [REPS=N] [BASELINE_EFFECT=file.fx] tests/bench/run_startup_bench.sh [build-dir]
+# With BASELINE_BUILD naming another build directory (an earlier commit's Release build, with
+# its mrtviewer and rundir), that viewer runs too, from its own rundir, in the same rounds.
+#   [REPS=N] [BASELINE_EFFECT=file.fx] [BASELINE_BUILD=dir] tests/bench/run_startup_bench.sh [build-dir]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="$(realpath "${1:-$root/build}")"
@@ -43,12 +45,17 @@ run "$work/sphere1m.stl"
 # The viewer against fstl: process start to the first frame shown.
 "$build/tests/bench/startup_bench" --write-scan "$work/scan.stl"
 reps="${REPS:-7}"
+[ -z "${BASELINE_BUILD:-}" ] || BASELINE_BUILD="$(realpath "$BASELINE_BUILD")"
 probe() {  # seconds, label, model, program...
   local seconds="$1" label="$2" model="$3"
   shift 3
   local out
   out=$("$build/tests/bench/startup_probe" "$seconds" "$@" 2>/dev/null) || out="no-frame"
   echo "$label $model $out" >>"$work/probe.txt"
+}
+probe_baseline_build() {  # seconds, model
+  [ -n "${BASELINE_BUILD:-}" ] || return 0
+  (cd "$BASELINE_BUILD/rundir" && probe "$1" baseline-build "$2" "$BASELINE_BUILD/mrtviewer" "$work/$2.stl")
 }
 if [ -n "${BASELINE_EFFECT:-}" ]; then
   mkdir "$work/baseline"
@@ -61,13 +68,15 @@ for rep in $(seq "$reps"); do
     if [ -n "${BASELINE_EFFECT:-}" ]; then
       (cd "$work/baseline" && probe "$seconds" baseline-effect "$model" "$build/mrtviewer" "$work/$model.stl")
     fi
-    # Alternate which program goes first.
+    # Alternate the order: (baseline build,) ours, fstl; then fstl, ours (, baseline build).
     if [ $((rep % 2)) -eq 1 ]; then
+      probe_baseline_build "$seconds" "$model"
       probe "$seconds" mrtviewer "$model" "$build/mrtviewer" "$work/$model.stl"
       probe "$seconds" fstl "$model" fstl "$work/$model.stl"
     else
       probe "$seconds" fstl "$model" fstl "$work/$model.stl"
       probe "$seconds" mrtviewer "$model" "$build/mrtviewer" "$work/$model.stl"
+      probe_baseline_build "$seconds" "$model"
     fi
   done
 done
@@ -92,5 +101,7 @@ awk '
       printf "\n"
       base = models[m] " baseline-effect"
       if (base in n) printf "  %-9s mrtviewer with the baseline effect %7.1f ms: ours / baseline %.2f\n", models[m], median(first[base]), o / median(first[base])
+      base = models[m] " baseline-build"
+      if (base in n) printf "  %-9s the baseline build %7.1f ms (window %6.1f): ours / baseline %.2f, baseline / fstl %.2f\n", models[m], median(first[base]), median(win[base]), o / median(first[base]), median(first[base]) / f
     }
   }' "$work/probe.txt"

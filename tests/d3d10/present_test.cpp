@@ -1,4 +1,4 @@
-// Present: the flipped, stretched copy to the window and the pacing of sync interval 1.
+// Present: the flipped copy (stretched, or texel for texel) to the window and the pacing of sync interval 1.
 #include <SDL.h>
 
 #include <array>
@@ -33,17 +33,30 @@ TEST_F(DeviceTest, PresentRejectsASyncIntervalAboveFour) {
 }
 
 // The window shows the back buffer the right way up, stretched over whatever size the window
-// has now; the swap chain keeps its 800 x 800 buffer.
-TEST_F(DeviceTest, PresentShowsTheBackBufferUprightAndStretched) {
+// has now (or copied texel for texel at the buffer's own size); the swap chain keeps its
+// 800 x 800 buffer.
+struct WindowSize {
+    const char* name;
+    int width;
+    int height;
+};
+
+void PrintTo(const WindowSize& size, std::ostream* out) { *out << size.width << " x " << size.height; }
+
+class PresentTest : public DeviceTest, public testing::WithParamInterface<WindowSize> {};
+
+TEST_P(PresentTest, ShowsTheBackBufferUpright) {
+    const int windowWidth = GetParam().width;
+    const int windowHeight = GetParam().height;
     SDL_Window* sdlWindow = platform::sdlWindowFromHandle(window);
     ASSERT_NE(sdlWindow, nullptr);
     ShowWindow(window, SW_SHOWNORMAL);
-    SDL_SetWindowSize(sdlWindow, 400, 200);
+    SDL_SetWindowSize(sdlWindow, windowWidth, windowHeight);
     int width = 0;
     int height = 0;
     SDL_GL_GetDrawableSize(sdlWindow, &width, &height);
-    ASSERT_EQ(width, 400);
-    ASSERT_EQ(height, 200);
+    ASSERT_EQ(width, windowWidth);
+    ASSERT_EQ(height, windowHeight);
 
     Ref<ID3D10Texture2D> backBuffer;
     ASSERT_EQ(swapChain->GetBuffer(0, IID_ID3D10Texture2D, reinterpret_cast<void**>(&backBuffer)), S_OK);
@@ -62,34 +75,88 @@ TEST_F(DeviceTest, PresentShowsTheBackBufferUprightAndStretched) {
     EXPECT_EQ(desc.BufferDesc.Width, 800u);
     EXPECT_EQ(desc.BufferDesc.Height, 800u);
 
-    // What the X server shows in the window. Mapping and resizing reach the server in their own
-    // time, so present until the picture is there (or a second has passed).
+    // What the X server shows in the window, at a quarter and three quarters across its top
+    // half, and in the middle of its bottom half; the rows next to the middle line too, where a
+    // copy off by one row would show the other half's colour. Mapping and resizing reach the
+    // server in their own time, so present until the picture is there (or a second has passed).
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     ASSERT_TRUE(SDL_GetWindowWMInfo(sdlWindow, &info));
     using Rgb = std::array<unsigned long, 3>;
-    Rgb topLeft{}, topRight{}, bottom{};
+    const std::array<Rgb, 5> expected = {Rgb{0, 255, 0}, Rgb{255, 0, 0}, Rgb{0, 0, 255},
+                                         Rgb{255, 0, 0}, Rgb{0, 0, 255}};
+    std::array<Rgb, 5> seen{};
     for (int attempt = 0; attempt < 50; ++attempt) {
         ASSERT_EQ(swapChain->Present(0, 0), S_OK);
         XSync(info.info.x11.display, False);
-        XImage* image = XGetImage(info.info.x11.display, info.info.x11.window, 0, 0, 400, 200,
+        XImage* image = XGetImage(info.info.x11.display, info.info.x11.window, 0, 0, width, height,
                                   AllPlanes, ZPixmap);
         ASSERT_NE(image, nullptr);
         auto rgb = [&](int x, int y) {
             unsigned long value = XGetPixel(image, x, y);
             return Rgb{(value >> 16) & 0xff, (value >> 8) & 0xff, value & 0xff};
         };
-        topLeft = rgb(100, 50);
-        topRight = rgb(300, 50);
-        bottom = rgb(200, 150);
+        seen = {rgb(width / 4, height / 4), rgb(width * 3 / 4, height / 4), rgb(width / 2, height * 3 / 4),
+                rgb(width * 3 / 4, height / 2 - 1), rgb(width * 3 / 4, height / 2)};
         XDestroyImage(image);
-        if (topLeft == Rgb{0, 255, 0} && topRight == Rgb{255, 0, 0} && bottom == Rgb{0, 0, 255}) break;
+        if (seen == expected) break;
         SDL_PumpEvents();
         SDL_Delay(20);
     }
-    EXPECT_EQ(topLeft, (Rgb{0, 255, 0})) << "top left";
-    EXPECT_EQ(topRight, (Rgb{255, 0, 0})) << "top right";
-    EXPECT_EQ(bottom, (Rgb{0, 0, 255})) << "bottom";
+    const char* const where[] = {"top left", "top right", "bottom", "last row of the top half",
+                                 "first row of the bottom half"};
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(seen[i], expected[i]) << where[i];
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, PresentTest,
+                         testing::Values(WindowSize{"Stretched", 400, 200}, WindowSize{"BufferSize", 800, 800}),
+                         [](const testing::TestParamInfo<WindowSize>& info) { return info.param.name; });
+
+// Present draws to the window with state of its own; the program's viewport, shaders, input
+// and rasterizer state are as they were, so drawing on after it needs nothing set again.
+TEST_F(DeviceTest, PresentLeavesThePipelineAsItWas) {
+    ShowWindow(window, SW_SHOWNORMAL);
+    Ref<ID3D10Texture2D> backBuffer;
+    ASSERT_EQ(swapChain->GetBuffer(0, IID_ID3D10Texture2D, reinterpret_cast<void**>(&backBuffer)), S_OK);
+    Ref<ID3D10RenderTargetView> backView;
+    ASSERT_EQ(device->CreateRenderTargetView(backBuffer.get(), nullptr, &backView), S_OK);
+    ID3D10RenderTargetView* views[] = {backView.get()};
+    device->OMSetRenderTargets(1, views, nullptr);
+    // The left half of the buffer only.
+    const D3D10_VIEWPORT leftHalf{0, 0, kSize / 2, kSize, 0.0f, 1.0f};
+    device->RSSetViewports(1, &leftHalf);
+    // A clockwise (front-facing) quad over the whole viewport and a counter-clockwise one,
+    // which the default rasterizer state culls.
+    auto v = [](float x, float y) { return ColorVertex{{x, y, 0.5f}, {0, 1, 0, 1}}; };
+    const std::vector<ColorVertex> quads = {v(-1, -1), v(-1, 1), v(1, 1), v(-1, -1), v(1, 1), v(1, -1),
+                                            v(-1, -1), v(1, 1), v(-1, 1), v(-1, -1), v(1, -1), v(1, 1)};
+    Ref<ID3D10Buffer> buffer;
+    makeVertexBuffer(buffer, quads.data(), static_cast<UINT>(quads.size() * sizeof(ColorVertex)));
+    ID3D10Buffer* buffers[] = {buffer.get()};
+    UINT stride = sizeof(ColorVertex);
+    UINT offset = 0;
+    device->IASetVertexBuffers(0, 1, buffers, &stride, &offset);
+    device->IASetInputLayout(colorInput.get());
+    device->IASetPrimitiveTopology(D3D10_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    platform::gl::setProgramPipeline(device.get(), colorPass->pipeline());
+    device->Draw(6, 0);
+    ASSERT_EQ(swapChain->Present(0, 0), S_OK);
+
+    const FLOAT blue[4] = {0, 0, 1, 1};
+    device->ClearRenderTargetView(backView.get(), blue);
+    device->Draw(6, 6);  // the culled quad
+    // Exact: 0 and 1 are exact in the buffer's 16-bit floats.
+    using Rgba4 = std::array<float, 4>;
+    auto at = [&](const std::vector<Rgba>& pixels, UINT x, UINT y) {
+        const Rgba p = pixel(pixels, x, y);
+        return Rgba4{p.r, p.g, p.b, p.a};
+    };
+    const std::vector<Rgba> culled = readBack(backBuffer.get());
+    EXPECT_EQ(at(culled, 200, 400), (Rgba4{0, 0, 1, 1})) << "the back-facing quad is culled";
+    device->Draw(6, 0);
+    const std::vector<Rgba> drawn = readBack(backBuffer.get());
+    EXPECT_EQ(at(drawn, 200, 400), (Rgba4{0, 1, 0, 1})) << "inside the viewport";
+    EXPECT_EQ(at(drawn, 600, 400), (Rgba4{0, 0, 1, 1})) << "outside the viewport";
 }
 
 }  // namespace
