@@ -15,7 +15,10 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <utility>
+
+#include "platform/common/window_work.h"
 
 namespace platform::fx {
 namespace {
@@ -29,6 +32,54 @@ void initializeGlslang() {
 }
 
 // HLSL for OpenGL 4.5 through SPIR-V 1.0. `textPointer` and `length` must outlive `shader`.
+void setupShader(glslang::TShader& shader, EShLanguage stage, const std::string& text,
+                 const char*& textPointer, int& length);
+
+// glslang makes its built-in symbol tables for HLSL, every stage at once, the first time it
+// reads a shader of this language and target: about half of the first effect's build. They are
+// made on a thread of their own (TablesAhead) from the moment the window exists, while the device
+// and the buffers are made; the first compile waits for that thread. The thread reads one tiny
+// shader with glslang alone: no GL, no device, nothing of the program's.
+class TablesAhead {
+public:
+    static TablesAhead& get() {
+        static TablesAhead ahead;  // made after glslang's statics, so gone before them
+        return ahead;
+    }
+
+    void start() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (thread_.joinable()) return;
+        thread_ = std::thread([] {
+            initializeGlslang();
+            static const std::string text = "float4 main() : SV_Position { return 0; }\n";
+            glslang::TShader shader(EShLangVertex);
+            const char* pointer = nullptr;
+            int length = 0;
+            setupShader(shader, EShLangVertex, text, pointer, length);
+            shader.setEntryPoint("main");
+            shader.parse(GetDefaultResources(), 100, false, kMessages);
+        });
+    }
+
+    void finish() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (thread_.joinable()) thread_.join();
+    }
+
+    ~TablesAhead() { finish(); }
+
+private:
+    TablesAhead() = default;
+    std::mutex mutex_;
+    std::thread thread_;
+};
+
+[[maybe_unused]] const bool tablesAheadNamed = [] {
+    platform::setWindowWork({[] { TablesAhead::get().start(); }, [] { TablesAhead::get().finish(); }});
+    return true;
+}();
+
 void setupShader(glslang::TShader& shader, EShLanguage stage, const std::string& text,
                  const char*& textPointer, int& length) {
     textPointer = text.c_str();
@@ -74,6 +125,7 @@ spirv_cross::CompilerGLSL::Options separableGlsl450() {
 
 bool preprocessEffect(const std::string& original, const D3D10_SHADER_MACRO* defines,
                       std::string& preprocessed, std::vector<Diagnostic>& diagnostics) {
+    TablesAhead::get().finish();
     initializeGlslang();
     glslang::TShader shader(EShLangVertex);
     const char* text = nullptr;
@@ -112,6 +164,7 @@ bool ShaderCompiler::compile(bool vertex, const std::string& entryPoint, SourceP
 bool ShaderCompiler::compileToSpirv(bool vertex, const std::string& entryPoint, SourcePos pos,
                                     std::vector<unsigned int>& spirv,
                                     std::vector<Diagnostic>& diagnostics) {
+    TablesAhead::get().finish();
     initializeGlslang();
     const EShLanguage stage = vertex ? EShLangVertex : EShLangFragment;
     glslang::TShader shader(stage);
