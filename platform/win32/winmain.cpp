@@ -1,6 +1,7 @@
 // The start-up code of the program: Linux `main` hands the command line over to WinMain, as the
 // Windows start-up code does: the text after the program name, here the arguments joined by
 // single blanks.
+#include "platform/common/window_work.h"
 #include "platform/win32/win32_layer.h"
 
 #include <string>
@@ -12,6 +13,9 @@ int main(int argc, char** argv) {
         commandLine += argv[i];
     }
     int exitCode = WinMain(platform::processInstance(), nullptr, commandLine.data(), SW_SHOWDEFAULT);
+    // The layer's own thread, if it still runs (a start-up that ended before the effect), ends
+    // before anything of the process goes.
+    platform::finishWindowWork();
     platform::shutdownWindowing();
     return exitCode;
 }
