@@ -130,16 +130,7 @@ TEST_F(DeviceTest, PresentLeavesThePipelineAsItWas) {
     auto v = [](float x, float y) { return ColorVertex{{x, y, 0.5f}, {0, 1, 0, 1}}; };
     const std::vector<ColorVertex> quads = {v(-1, -1), v(-1, 1), v(1, 1), v(-1, -1), v(1, 1), v(1, -1),
                                             v(-1, -1), v(1, 1), v(-1, 1), v(-1, -1), v(1, -1), v(1, 1)};
-    Ref<ID3D10Buffer> buffer;
-    makeVertexBuffer(buffer, quads.data(), static_cast<UINT>(quads.size() * sizeof(ColorVertex)));
-    ID3D10Buffer* buffers[] = {buffer.get()};
-    UINT stride = sizeof(ColorVertex);
-    UINT offset = 0;
-    device->IASetVertexBuffers(0, 1, buffers, &stride, &offset);
-    device->IASetInputLayout(colorInput.get());
-    device->IASetPrimitiveTopology(D3D10_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
-    platform::gl::setProgramPipeline(device.get(), colorPass->pipeline());
-    device->Draw(6, 0);
+    drawColored(quads);  // binds the quads' buffer, which stays bound
     ASSERT_EQ(swapChain->Present(0, 0), S_OK);
 
     const FLOAT blue[4] = {0, 0, 1, 1};
