@@ -101,7 +101,10 @@ public:
     // bitmap accesses overlap with the table's.
     void collect(size_t end, IsolationFilter* isolation) {
         const auto prefetch = [&](size_t i) {
-            positions_.prefetch(PositionKey::of(vertex_[index_[i]].position).hash());
+            const float* p = vertex_[index_[i]].position;
+            const PositionKey key = PositionKey::of(p);
+            if (positions_.prefetch(key.hash()) && isolation && key.finite())
+                isolation->prefetch(p);
         };
         for (size_t i = next_; i < next_ + kPositionPrefetchDistance && i < end; ++i)
             prefetch(i);
