@@ -1,7 +1,8 @@
 // The lookup tables of the weld (weld.cpp): small types with one job each, apart from the
 // procedure that uses them. Internal to mesh/.
 //
-// - SlotStore: the distinct positions in order of first appearance, with their normal sums.
+// - SlotStore: the distinct positions in order of first appearance, with their normal sums,
+//   in the output vertex list.
 // - PositionTable: exact position -> slot, for the first pass.
 // - FineGrid: a hashed grid of 1/64-unit cells over the welded positions, any model.
 // - DenseGrid: a dense array of 1/128-unit cells, for models small in such cells.
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "mesh/large_pages.h"
+#include "mesh/stl_mesh.h"
 
 namespace weld_tables {
 
@@ -57,35 +59,48 @@ private:
     size_t count_ = 0;
 };
 
-// One welded vertex while the weld runs.
-struct WeldedSlot {
-    float position[3];     // the creating corner's position, which later corners are measured against
-    float normalSum[3];    // normals of the merged corners, summed in index-list order
-    uint32_t cornerCount;  // corners merged into it, the creating one included
-};
-
-// Growing storage in fixed blocks: no reallocation, so no moment with two copies alive.
+// The distinct positions in order of first appearance, kept where the weld's output goes: one
+// vertex per slot at the end of the output vertex list, with the creating corner's position
+// and, in its normal, the normals of the slot's corners summed so far; the corner counts lie
+// beside it. Room for one slot per corner is reserved at the start: that takes address space
+// and no memory until used, and the list never moves, so no moment has two copies alive.
 class SlotStore {
 public:
-    uint32_t size() const { return count_; }
-    WeldedSlot& operator[](uint32_t i) { return blocks_[i >> kShift][i & kMask]; }
-    const WeldedSlot& operator[](uint32_t i) const { return blocks_[i >> kShift][i & kMask]; }
+    SlotStore(std::vector<ModelVertex>& list, size_t cornerCount)
+        : list_(list), first_(list.size()) {
+        list.reserve(first_ + cornerCount);
+        adviseLargePages(list.data() + first_, cornerCount * sizeof(ModelVertex));
+        counts_.reserve(cornerCount);
+        adviseLargePages(counts_.data(), cornerCount * sizeof(uint32_t));
+    }
+    SlotStore(const SlotStore&) = delete;
+    SlotStore& operator=(const SlotStore&) = delete;
+
+    uint32_t size() const { return static_cast<uint32_t>(list_.size() - first_); }
+    ModelVertex& operator[](uint32_t i) { return list_[first_ + i]; }
+    const ModelVertex& operator[](uint32_t i) const { return list_[first_ + i]; }
+    // Corners of the slot so far, the creating one included.
+    uint32_t& cornerCount(uint32_t i) { return counts_[i]; }
+
     uint32_t append(const float* position) {
-        if ((count_ & kMask) == 0) {
-            blocks_.emplace_back(size_t(1) << kShift);
-        }
-        WeldedSlot& slot = (*this)[count_];
+        ModelVertex slot;
         std::memcpy(slot.position, position, sizeof slot.position);
-        slot.normalSum[0] = slot.normalSum[1] = slot.normalSum[2] = 0.0f;
-        slot.cornerCount = 0;
-        return count_++;
+        slot.normal[0] = slot.normal[1] = slot.normal[2] = 0.0f;
+        list_.push_back(slot);
+        counts_.push_back(0);
+        return size() - 1;
     }
 
+    // Keeps the first count slots as they are and drops the rest.
+    void shrink(uint32_t count) { list_.resize(first_ + count); counts_.resize(count); }
+
+    // The counts, for reuse once the slots' own are no longer needed.
+    std::vector<uint32_t>& counts() { return counts_; }
+
 private:
-    static constexpr uint32_t kShift = 18; // 7 MB blocks, touched only as they fill
-    static constexpr uint32_t kMask = (1u << kShift) - 1;
-    std::vector<ZeroedArray<WeldedSlot>> blocks_;
-    uint32_t count_ = 0;
+    std::vector<ModelVertex>& list_;
+    size_t first_;
+    std::vector<uint32_t> counts_;
 };
 
 inline bool isFinite(const float* p) {
