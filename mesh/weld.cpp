@@ -80,6 +80,8 @@ constexpr size_t kPrefetchDistance = 8;
 // Corners ahead whose exact-position entry is fetched early: the table is large and its
 // accesses random, so this reaches further.
 constexpr size_t kPositionPrefetchDistance = 24;
+constexpr size_t kHashRing = 32; // more than the distance, a power of two
+static_assert(kHashRing > kPositionPrefetchDistance, "a hash must live until its lookup");
 
 // First pass of both welds, over the corners in index-list order: one slot per distinct
 // position in order of first appearance, each corner's slot appended to slotOfCorner, and
@@ -98,10 +100,14 @@ public:
     // Corners up to end - 1. Each new finite position is noted in isolation, when given: its
     // bitmap accesses overlap with the table's.
     void collect(size_t end, IsolationFilter* isolation) {
+        // The hash of each corner is computed once, when its lookup is prepared.
+        uint64_t hashes[kHashRing];
         const auto prefetch = [&](size_t i) {
             const float* p = vertex_[index_[i]].position;
             const PositionKey key = PositionKey::of(p);
-            if (positions_.prefetch(key.hash()) && isolation && key.finite())
+            const uint64_t hash = key.hash();
+            hashes[i % kHashRing] = hash;
+            if (positions_.prefetch(hash) && isolation && key.finite())
                 isolation->prefetch(p);
         };
         for (size_t i = next_; i < next_ + kPositionPrefetchDistance && i < end; ++i)
@@ -118,7 +124,7 @@ public:
             } else {
                 // Finite here, or infinite without NaN when infinities match: their bits are
                 // equal exactly when the coordinates are.
-                const uint64_t hash = key.hash();
+                const uint64_t hash = hashes[i % kHashRing];
                 k = positions_.find(key, hash);
                 if (k == kNone) {
                     k = slots_.append(p);
