@@ -81,7 +81,7 @@ constexpr size_t kPrefetchDistance = 8;
 // accesses random, so this reaches further.
 constexpr size_t kPositionPrefetchDistance = 24;
 constexpr size_t kHashRing = 32; // more than the distance, a power of two
-static_assert(kHashRing > kPositionPrefetchDistance, "a hash must live until its lookup");
+static_assert(kHashRing > kPositionPrefetchDistance, "a key must live until its lookup");
 
 // First pass of both welds, over the corners in index-list order: one slot per distinct
 // position in order of first appearance, each corner's slot appended to slotOfCorner, and
@@ -100,14 +100,18 @@ public:
     // Corners up to end - 1. Each new finite position is noted in isolation, when given: its
     // bitmap accesses overlap with the table's.
     void collect(size_t end, IsolationFilter* isolation) {
-        // The hash of each corner is computed once, when its lookup is prepared.
-        uint64_t hashes[kHashRing];
+        // The key and hash of each corner are computed once, when its lookup is prepared.
+        struct Prepared {
+            PositionKey key;
+            uint64_t hash;
+        };
+        Prepared prepared[kHashRing];
         const auto prefetch = [&](size_t i) {
             const float* p = vertex_[index_[i]].position;
-            const PositionKey key = PositionKey::of(p);
-            const uint64_t hash = key.hash();
-            hashes[i % kHashRing] = hash;
-            if (positions_.prefetch(hash) && isolation && key.finite())
+            Prepared& ahead = prepared[i % kHashRing];
+            ahead.key = PositionKey::of(p);
+            ahead.hash = ahead.key.hash();
+            if (positions_.prefetch(ahead.hash) && isolation && ahead.key.finite())
                 isolation->prefetch(p);
         };
         for (size_t i = next_; i < next_ + kPositionPrefetchDistance && i < end; ++i)
@@ -117,14 +121,14 @@ public:
                 prefetch(i + kPositionPrefetchDistance);
             const ModelVertex& corner = vertex_[index_[i]];
             const float* p = corner.position;
-            const PositionKey key = PositionKey::of(p);
+            const PositionKey key = prepared[i % kHashRing].key;
             uint32_t k;
             if (!key.finite() && (infinite_ |= hasInfinity(p), !infinitiesMatch_ || hasNaN(p))) {
                 k = slots_.append(p);
             } else {
                 // Finite here, or infinite without NaN when infinities match: their bits are
                 // equal exactly when the coordinates are.
-                const uint64_t hash = hashes[i % kHashRing];
+                const uint64_t hash = prepared[i % kHashRing].hash;
                 k = positions_.find(key, hash);
                 if (k == kNone) {
                     k = slots_.append(p);
