@@ -314,6 +314,9 @@ tar -C "$root" --numeric-owner -xpzf "$tarball"
 # After unpacking: the archive's top entry carries the mode of the folder debootstrap filled
 # (mktemp's 700), and a root that only root may enter locks every other user out of /.
 chmod 755 "$root"
+# The clone lives in root's home: ordinary users may pass through it (not list it), so that the
+# tests that start the viewer as another user (an unreadable model, say) can reach the build.
+chmod 711 "$root/root"
 cp -L /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
 printf '%s\n' "$root_sources" >"$root/etc/apt/sources.list"
 git init -q "$root/root/mrtviewer"

@@ -18,7 +18,7 @@ if [ "${1:-}" = "--test" ]; then
     googletest libgtest-dev libgmock-dev  # unit tests
     libbenchmark-dev       # benchmarks
     libmeshoptimizer-dev   # reference pipeline in the weld benchmark
-    xvfb xauth             # the virtual X server the tests start
+    xvfb                   # the virtual X server the tests start
     xdotool x11-utils      # real input events, window inspection
     imagemagick            # screenshots and image comparison
     python3                # the end-to-end tests' model writer
@@ -41,14 +41,14 @@ if [ "${1:-}" = "--windows" ]; then
     googletest                  # Google Test's sources, built for Windows
     wine wine64                 # runs the Windows programs
     locales                     # ja_JP.UTF-8, generated for Wine's code page 932
-    xvfb xauth xdotool x11-utils libx11-dev python3  # end-to-end tests, weld comparison
+    xvfb xdotool x11-utils libx11-dev python3  # end-to-end tests, weld comparison
   )
 fi
 # --bench: the start-up benchmark's peer viewer and its X server (tests/bench/run_startup_bench.sh).
 if [ "${1:-}" = "--bench" ]; then
   packages+=(
     fstl                   # Debian's STL viewer, the start-up's reference
-    xvfb xauth libx11-dev  # the benchmark's own X server; startup_probe reads the window
+    xvfb libx11-dev        # the benchmark's own X server; startup_probe reads the window
   )
 fi
 

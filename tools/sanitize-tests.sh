@@ -13,11 +13,6 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMRTVIEWER_SANIT
   -DMRTVIEWER_BUILD_TESTS=ON >/dev/null
 cmake --build "$build" -j"$jobs"
 
-# Tests that need a display get a virtual X server of their own (xvfb-run -a takes a free
-# display number), with Mesa's llvmpipe. -noreset: no reset when the last client leaves, during
-# which the next one would be refused.
-export LIBGL_ALWAYS_SOFTWARE=1
-
 # The first report stops the process that made it (halt_on_error, -fno-sanitize-recover) with
 # exit code 66, which no test expects. Reports go to files in $logs as well as ending the
 # process: a test that captures stderr, or an end-to-end script that looks only at windows,
@@ -37,10 +32,15 @@ driver="$(ls /usr/lib/*/dri/swrast_dri.so 2>/dev/null | head -n1)"
 [ -n "$driver" ] || { echo "Mesa's swrast driver is missing" >&2; exit 1; }
 export MRTVIEWER_SANITIZE_PRELOAD="$(readlink -f "$(gcc -print-file-name=libasan.so)") $driver"
 
+# Tests that need a display get the tests' own virtual X server, with Mesa's llvmpipe.
+source "$root/tools/xvfb.sh"
+XVFB_PID=""
+trap 'if [ -n "$XVFB_PID" ]; then kill "$XVFB_PID" 2>/dev/null || true; fi' EXIT
+start_xvfb "$build"
+
 cd "$build"
 status=0
-xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -noreset" \
-  ctest --output-on-failure -j"$jobs" "$@" || status=$?
+ctest --output-on-failure -j"$jobs" "$@" || status=$?
 reports=("$logs"/*)
 if [ -e "${reports[0]}" ]; then
   for r in "${reports[@]}"; do

@@ -77,7 +77,7 @@ nobody_can_start_viewer() {
 }
 if [ "$row" = unreadable ] && [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null &&
     ! nobody_can_start_viewer; then
-    # A build below a private directory (root's home in a fresh root, say) is out of nobody's
+    # A build below a private directory (a home of mode 700, say) is out of nobody's
     # reach: then only root's reading is checked here, and the run says so.
     echo "note: nobody cannot reach $E2E_VIEWER; the refusal to an ordinary user is not checked"
 elif [ "$row" = unreadable ] && [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
