@@ -111,7 +111,9 @@ public:
             Prepared& ahead = prepared[i % kHashRing];
             ahead.key = PositionKey::of(p);
             ahead.hash = ahead.key.hash();
-            if (positions_.prefetch(ahead.hash) && isolation && ahead.key.finite())
+            if (!isolation)
+                positions_.prefetchEntry(ahead.hash);
+            else if (positions_.prefetch(ahead.hash) && ahead.key.finite())
                 isolation->prefetch(p);
         };
         for (size_t i = next_; i < next_ + kPositionPrefetchDistance && i < end; ++i)

@@ -208,6 +208,9 @@ public:
         return true;
     }
 
+    // The large table's entry alone, whatever the recent table holds.
+    void prefetchEntry(uint64_t hash) const { __builtin_prefetch(&entries_[hash & mask_]); }
+
     // Slot of the corner with this position, or kNone; a slot found becomes recent.
     uint32_t find(const PositionKey& key, uint64_t hash) {
         const uint32_t tag = tagOf(hash);
