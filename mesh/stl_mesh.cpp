@@ -98,8 +98,11 @@ bool StlMesh::load(const char* path) {
     // write the record's three vertices over bytes already decoded or read.
     ModelVertex* out = vertices.data() + first;
     for (uint32_t i = 0; i < count; ++i, record += kRecordSize, out += 3) {
+        // Float by float: copied as one block through memory, the floats came back in pieces
+        // that straddled the block's stores, which stalls every record.
         float p[9];
-        std::memcpy(p, record + kCornersOffset, sizeof p);
+        for (int k = 0; k < 9; ++k)
+            std::memcpy(&p[k], record + kCornersOffset + sizeof(float) * k, sizeof(float));
         float normal[3];
         faceNormal(p, p + 3, p + 6, normal);
         for (int c = 0; c < 3; ++c) {
