@@ -82,11 +82,13 @@ public:
     // Corners of the slot so far, the creating one included.
     uint32_t& cornerCount(uint32_t i) { return counts_[i]; }
 
+    // Written in place, coordinate by coordinate: a vertex put together on the stack came
+    // back in loads that straddled its stores.
     uint32_t append(const float* position) {
-        ModelVertex slot;
-        std::memcpy(slot.position, position, sizeof slot.position);
-        slot.normal[0] = slot.normal[1] = slot.normal[2] = 0.0f;
-        list_.push_back(slot);
+        ModelVertex& slot = list_.emplace_back(); // zeroed: no normals summed yet
+        slot.position[0] = position[0];
+        slot.position[1] = position[1];
+        slot.position[2] = position[2];
         counts_.push_back(0);
         return size() - 1;
     }
