@@ -63,7 +63,8 @@ private:
 // vertex per slot at the end of the output vertex list, with the creating corner's position
 // and, in its normal, the normals of the slot's corners summed so far; the corner counts lie
 // beside it. Room for one slot per corner is reserved at the start: that takes address space
-// and no memory until used, and the list never moves, so no moment has two copies alive.
+// (on Windows also commit charge) but no pages until used, and the list never moves, so no
+// moment has two copies alive. The output keeps that capacity.
 class SlotStore {
 public:
     SlotStore(std::vector<ModelVertex>& list, size_t cornerCount)
