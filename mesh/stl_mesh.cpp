@@ -98,8 +98,11 @@ bool StlMesh::load(const char* path) {
     // write the record's three vertices over bytes already decoded or read.
     ModelVertex* out = vertices.data() + first;
     for (uint32_t i = 0; i < count; ++i, record += kRecordSize, out += 3) {
+        // Float by float: copied as one block through memory, the floats came back in pieces
+        // that straddled the block's stores, which stalls every record.
         float p[9];
-        std::memcpy(p, record + kCornersOffset, sizeof p);
+        for (int k = 0; k < 9; ++k)
+            std::memcpy(&p[k], record + kCornersOffset + sizeof(float) * k, sizeof(float));
         float normal[3];
         faceNormal(p, p + 3, p + 6, normal);
         for (int c = 0; c < 3; ++c) {
@@ -147,6 +150,43 @@ bool allInside(const ModelVertex* vertices, size_t count, const BoxLimits& box) 
     return !outside;
 }
 
+// The same test for a block of kWideBlock vertices, four floats at a time. Two vertices are
+// twelve floats (position, normal, position, normal), three vectors, so the limits are laid out
+// in that pattern, with limits that nothing passes where the normals lie.
+constexpr size_t kWideBlock = 8;
+static_assert(sizeof(ModelVertex) == 24 && kWideBlock % 2 == 0, "pairs of vertices are 3 vectors");
+typedef float Floats __attribute__((vector_size(16)));
+typedef int32_t Lanes __attribute__((vector_size(16)));
+
+struct PairLimits {
+    Floats low[3], high[3];
+};
+
+PairLimits pairLimitsOf(const BoxLimits& box) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float* l = box.low;
+    const float* h = box.high;
+    PairLimits limits;
+    limits.low[0] = Floats{l[0], l[1], l[2], -inf};
+    limits.low[1] = Floats{-inf, -inf, l[0], l[1]};
+    limits.low[2] = Floats{l[2], -inf, -inf, -inf};
+    limits.high[0] = Floats{h[0], h[1], h[2], inf};
+    limits.high[1] = Floats{inf, inf, h[0], h[1]};
+    limits.high[2] = Floats{h[2], inf, inf, inf};
+    return limits;
+}
+
+bool allInsideWide(const ModelVertex* vertices, const PairLimits& box) {
+    const char* bytes = reinterpret_cast<const char*>(vertices);
+    Lanes outside = {0, 0, 0, 0};
+    for (size_t q = 0; q < kWideBlock / 2 * 3; ++q) {
+        Floats f;
+        std::memcpy(&f, bytes + q * sizeof f, sizeof f);
+        outside |= (f < box.low[q % 3]) | (f > box.high[q % 3]);
+    }
+    return (outside[0] | outside[1] | outside[2] | outside[3]) == 0;
+}
+
 } // namespace
 
 ModelBounds StlMesh::computeBounds() const {
@@ -155,14 +195,15 @@ ModelBounds StlMesh::computeBounds() const {
     // them only when an axis grew. The exact float results depend on this. A vertex inside
     // the box leaves the record and so its min and max as they are: blocks of vertices all
     // inside are passed over whole, and only a block with a vertex outside is stepped through.
-    constexpr size_t kBlock = 8;
+    constexpr size_t kBlock = kWideBlock;
     ModelBounds bounds{};
     BoxLimits box = limitsOf(bounds);
+    PairLimits wide = pairLimitsOf(box);
     const ModelVertex* vertex = vertices.data();
     const ModelVertex* const end = vertex + vertices.size();
     while (vertex != end) {
         const size_t block = std::min<size_t>(kBlock, size_t(end - vertex));
-        if (allInside(vertex, block, box)) {
+        if (block == kBlock ? allInsideWide(vertex, wide) : allInside(vertex, block, box)) {
             vertex += block;
             continue;
         }
@@ -190,6 +231,7 @@ ModelBounds StlMesh::computeBounds() const {
                 bounds.center[a] = (high[a] + low[a]) * 0.5f;
             }
             box = limitsOf(bounds);
+            wide = pairLimitsOf(box);
         }
     }
     return bounds;

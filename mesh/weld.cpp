@@ -61,15 +61,13 @@ void smoothNormal(const float* sum, uint32_t count, float* normal) {
         normal[a] = length <= 0.0f ? 0.0f : average[a] / length;
 }
 
-// Output when every slot is a welded vertex of its own.
-void writeSlots(const SlotStore& slots, std::vector<ModelVertex>& weldedVertices) {
-    reserveMore(weldedVertices, slots.size());
+// Output when every slot is a welded vertex of its own: the slots are the welded vertices
+// already, and each summed normal becomes the smoothed one.
+void finishSlots(SlotStore& slots) {
     for (uint32_t k = 0; k < slots.size(); ++k) {
-        const WeldedSlot& slot = slots[k];
-        ModelVertex out;
-        std::memcpy(out.position, slot.position, sizeof out.position);
-        smoothNormal(slot.normalSum, slot.cornerCount, out.normal);
-        weldedVertices.push_back(out);
+        float* normal = slots[k].normal;
+        const float sum[3] = {normal[0], normal[1], normal[2]};
+        smoothNormal(sum, slots.cornerCount(k), normal);
     }
 }
 
@@ -82,6 +80,8 @@ constexpr size_t kPrefetchDistance = 8;
 // Corners ahead whose exact-position entry is fetched early: the table is large and its
 // accesses random, so this reaches further.
 constexpr size_t kPositionPrefetchDistance = 24;
+constexpr size_t kHashRing = 32; // more than the distance, a power of two
+static_assert(kHashRing > kPositionPrefetchDistance, "a key must live until its lookup");
 
 // First pass of both welds, over the corners in index-list order: one slot per distinct
 // position in order of first appearance, each corner's slot appended to slotOfCorner, and
@@ -100,8 +100,21 @@ public:
     // Corners up to end - 1. Each new finite position is noted in isolation, when given: its
     // bitmap accesses overlap with the table's.
     void collect(size_t end, IsolationFilter* isolation) {
+        // The key and hash of each corner are computed once, when its lookup is prepared.
+        struct Prepared {
+            PositionKey key;
+            uint64_t hash;
+        };
+        Prepared prepared[kHashRing];
         const auto prefetch = [&](size_t i) {
-            positions_.prefetch(PositionKey::of(vertex_[index_[i]].position).hash());
+            const float* p = vertex_[index_[i]].position;
+            Prepared& ahead = prepared[i % kHashRing];
+            ahead.key = PositionKey::of(p);
+            ahead.hash = ahead.key.hash();
+            if (!isolation)
+                positions_.prefetchEntry(ahead.hash);
+            else if (positions_.prefetch(ahead.hash) && ahead.key.finite())
+                isolation->prefetch(p);
         };
         for (size_t i = next_; i < next_ + kPositionPrefetchDistance && i < end; ++i)
             prefetch(i);
@@ -110,14 +123,14 @@ public:
                 prefetch(i + kPositionPrefetchDistance);
             const ModelVertex& corner = vertex_[index_[i]];
             const float* p = corner.position;
-            const PositionKey key = PositionKey::of(p);
+            const PositionKey key = prepared[i % kHashRing].key;
             uint32_t k;
             if (!key.finite() && (infinite_ |= hasInfinity(p), !infinitiesMatch_ || hasNaN(p))) {
                 k = slots_.append(p);
             } else {
                 // Finite here, or infinite without NaN when infinities match: their bits are
                 // equal exactly when the coordinates are.
-                const uint64_t hash = key.hash();
+                const uint64_t hash = prepared[i % kHashRing].hash;
                 k = positions_.find(key, hash);
                 if (k == kNone) {
                     k = slots_.append(p);
@@ -126,11 +139,11 @@ public:
                         isolation->add(p);
                 }
             }
-            WeldedSlot& slot = slots_[k];
-            slot.normalSum[0] += corner.normal[0];
-            slot.normalSum[1] += corner.normal[1];
-            slot.normalSum[2] += corner.normal[2];
-            ++slot.cornerCount;
+            float* sum = slots_[k].normal;
+            sum[0] += corner.normal[0];
+            sum[1] += corner.normal[1];
+            sum[2] += corner.normal[2];
+            ++slots_.cornerCount(k);
             slotOfCorner_.push_back(k);
         }
         next_ = std::max(next_, end);
@@ -231,36 +244,35 @@ bool weldSlots(const SlotStore& slots, const SlotSet& candidates, uint32_t candi
 }
 
 // Pass 3 of the weld, when some slots merged: the welded vertices with their creating
-// positions, and the normals summed again per welded vertex in index-list order. The
-// welded index list holds each corner's slot on entry and its welded index on return.
+// positions, and the normals summed again per welded vertex in index-list order. The slots
+// become the welded vertices in place: a welded vertex is created by its first slot, and no
+// later than that slot. The welded index list holds each corner's slot on entry and its
+// welded index on return.
 void writeWelded(const std::vector<ModelVertex>& vertices, const std::vector<uint32_t>& indices,
                  SlotStore& slots, const std::vector<uint32_t>& weldedOfSlot,
-                 uint32_t weldedCount, std::vector<ModelVertex>& weldedVertices,
-                 std::vector<uint32_t>& weldedIndices, size_t firstIndex) {
+                 uint32_t weldedCount, std::vector<uint32_t>& weldedIndices, size_t firstIndex) {
     const uint32_t positionCount = slots.size();
-    const size_t firstVertex = weldedVertices.size();
-    reserveMore(weldedVertices, weldedCount);
+    uint32_t created = 0;
     for (uint32_t s = 0; s < positionCount; ++s)
-        if (weldedOfSlot[s] == weldedVertices.size() - firstVertex)
-            weldedVertices.push_back(ModelVertex{
-                {slots[s].position[0], slots[s].position[1], slots[s].position[2]}, {0, 0, 0}});
-    slots = SlotStore();
-    std::vector<uint32_t> cornerCount(weldedCount, 0);
+        if (weldedOfSlot[s] == created) {
+            ModelVertex& welded = slots[created++];
+            std::memmove(welded.position, slots[s].position, sizeof welded.position);
+            welded.normal[0] = welded.normal[1] = welded.normal[2] = 0.0f;
+        }
+    slots.shrink(weldedCount);
+    std::vector<uint32_t>& cornerCount = slots.counts();
+    std::fill(cornerCount.begin(), cornerCount.end(), 0u);
     for (size_t i = 0; i < indices.size(); ++i) {
         uint32_t& index = weldedIndices[firstIndex + i];
         index = weldedOfSlot[index];
-        float* sum = weldedVertices[firstVertex + index].normal;
+        float* sum = slots[index].normal;
         const float* normal = vertices[indices[i]].normal;
         sum[0] += normal[0];
         sum[1] += normal[1];
         sum[2] += normal[2];
         ++cornerCount[index];
     }
-    for (uint32_t k = 0; k < weldedCount; ++k) {
-        float* normal = weldedVertices[firstVertex + k].normal;
-        const float sum[3] = {normal[0], normal[1], normal[2]};
-        smoothNormal(sum, cornerCount[k], normal);
-    }
+    finishSlots(slots);
 }
 
 // weldCollapsedModel, counted while pass 2 runs. Slots are welded in order and a triangle's
@@ -335,12 +347,11 @@ bool firstCornersCollapse(const SlotStore& slots, const std::vector<uint32_t>& s
 bool weldAfterFirstPass(const std::vector<ModelVertex>& vertices,
                         const std::vector<uint32_t>& indices, SlotStore& slots,
                         const SlotSet& candidates, uint32_t candidateCount, bool checkCollapse,
-                        std::vector<ModelVertex>& weldedVertices,
                         std::vector<uint32_t>& weldedIndices, size_t firstIndex) {
     // No candidates: no slot merges, every slot is a welded vertex of its own and its sums
     // are its normal group's.
     if (candidateCount == 0) {
-        writeSlots(slots, weldedVertices);
+        finishSlots(slots);
         return false;
     }
     std::vector<uint32_t> weldedOfSlot(slots.size());
@@ -350,18 +361,17 @@ bool weldAfterFirstPass(const std::vector<ModelVertex>& vertices,
     // No slot merged: the slots are the output, and every triangle keeps distinct welded
     // indices where it had distinct slots, so nothing collapsed.
     if (weldedCount == slots.size()) {
-        writeSlots(slots, weldedVertices);
+        finishSlots(slots);
         return false;
     }
     if (checkCollapse) {
         CollapseWatch watch(weldedIndices, weldedOfSlot);
         if (watch(slots.size() - 1)) {
-            writeSlots(slots, weldedVertices);
+            finishSlots(slots);
             return true;
         }
     }
-    writeWelded(vertices, indices, slots, weldedOfSlot, weldedCount, weldedVertices,
-                weldedIndices, firstIndex);
+    writeWelded(vertices, indices, slots, weldedOfSlot, weldedCount, weldedIndices, firstIndex);
     return false;
 }
 
@@ -376,7 +386,7 @@ void weldVertices(const std::vector<ModelVertex>& vertices, const std::vector<ui
     // first appearance; the slot of each corner goes into the output index list for now.
     const size_t firstIndex = weldedIndices.size();
     reserveMore(weldedIndices, indices.size());
-    SlotStore slots;
+    SlotStore slots(weldedVertices, indices.size());
     IsolationFilter isolation(expectedPositions(indices.size()));
     collectPositions(vertices, indices, false, slots, weldedIndices, &isolation);
 
@@ -385,7 +395,7 @@ void weldVertices(const std::vector<ModelVertex>& vertices, const std::vector<ui
     SlotSet candidates(slots.size());
     const uint32_t candidateCount = isolation.candidates(slots, candidates);
     weldAfterFirstPass(vertices, indices, slots, candidates, candidateCount, false,
-                       weldedVertices, weldedIndices, firstIndex);
+                       weldedIndices, firstIndex);
 }
 
 void weldVerticesExact(const std::vector<ModelVertex>& vertices,
@@ -398,9 +408,9 @@ void weldVerticesExact(const std::vector<ModelVertex>& vertices,
     // so the cell scan reduces to one lookup of the position: the distinct positions are the
     // welded vertices. Infinite coordinates compare equal to themselves here; NaN never does.
     reserveMore(weldedIndices, indices.size());
-    SlotStore slots;
+    SlotStore slots(weldedVertices, indices.size());
     collectPositions(vertices, indices, true, slots, weldedIndices, nullptr);
-    writeSlots(slots, weldedVertices);
+    finishSlots(slots);
 }
 
 bool weldCollapsedModel(const std::vector<ModelVertex>& vertices,
@@ -434,42 +444,43 @@ bool weldModel(const std::vector<ModelVertex>& vertices, const std::vector<uint3
     // welded vertices, its sums their normal sums, and distinct slots mean distinct positions.
     // Its table and the isolation bitmaps are released as soon as they have served.
     reserveMore(weldedIndices, indices.size());
-    SlotStore slots;
+    auto slots = std::make_unique<SlotStore>(weldedVertices, indices.size());
     auto collector =
-        std::make_unique<PositionCollector>(vertices, indices, false, slots, weldedIndices);
+        std::make_unique<PositionCollector>(vertices, indices, false, *slots, weldedIndices);
 
     // A crushed model is crushed almost everywhere: its first sixteenth alone usually shows
     // it, and then the exact weld is the first pass with nothing else.
     const size_t firstCorners = indices.size() / 16 / 3 * 3;
     collector->collect(firstCorners, nullptr);
     if (!collector->sawInfinity() &&
-        firstCornersCollapse(slots, weldedIndices, indices.size() / 3)) {
+        firstCornersCollapse(*slots, weldedIndices, indices.size() / 3)) {
         collector->collect(indices.size(), nullptr);
         if (!collector->sawInfinity()) {
             collector.reset();
-            writeSlots(slots, weldedVertices);
+            finishSlots(*slots);
             return true;
         }
     } else if (!collector->sawInfinity()) {
         // The rest, with the positions so far and all later ones noted for isolation.
         auto isolation = std::make_unique<IsolationFilter>(expectedPositions(indices.size()));
-        for (uint32_t s = 0; s < slots.size(); ++s)
-            isolation->add(slots[s].position);
+        for (uint32_t s = 0; s < slots->size(); ++s)
+            isolation->add((*slots)[s].position);
         collector->collect(indices.size(), isolation.get());
         if (!collector->sawInfinity()) {
             collector.reset();
-            SlotSet candidates(slots.size());
-            const uint32_t candidateCount = isolation->candidates(slots, candidates);
+            SlotSet candidates(slots->size());
+            const uint32_t candidateCount = isolation->candidates(*slots, candidates);
             isolation.reset();
-            return weldAfterFirstPass(vertices, indices, slots, candidates, candidateCount,
-                                      true, weldedVertices, weldedIndices, 0);
+            return weldAfterFirstPass(vertices, indices, *slots, candidates, candidateCount,
+                                      true, weldedIndices, 0);
         }
     }
 
     // Infinite coordinates: each weld on its own, as weld.h describes them.
     collector.reset();
+    slots.reset();
+    weldedVertices.clear();
     weldedIndices.clear();
-    slots = SlotStore();
     weldVertices(vertices, indices, weldedVertices, weldedIndices);
     if (!weldCollapsedModel(vertices, indices, weldedIndices))
         return false;

@@ -1,7 +1,8 @@
 // The lookup tables of the weld (weld.cpp): small types with one job each, apart from the
 // procedure that uses them. Internal to mesh/.
 //
-// - SlotStore: the distinct positions in order of first appearance, with their normal sums.
+// - SlotStore: the distinct positions in order of first appearance, with their normal sums,
+//   in the output vertex list.
 // - PositionTable: exact position -> slot, for the first pass.
 // - FineGrid: a hashed grid of 1/64-unit cells over the welded positions, any model.
 // - DenseGrid: a dense array of 1/128-unit cells, for models small in such cells.
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "mesh/large_pages.h"
+#include "mesh/stl_mesh.h"
 
 namespace weld_tables {
 
@@ -57,35 +59,51 @@ private:
     size_t count_ = 0;
 };
 
-// One welded vertex while the weld runs.
-struct WeldedSlot {
-    float position[3];     // the creating corner's position, which later corners are measured against
-    float normalSum[3];    // normals of the merged corners, summed in index-list order
-    uint32_t cornerCount;  // corners merged into it, the creating one included
-};
-
-// Growing storage in fixed blocks: no reallocation, so no moment with two copies alive.
+// The distinct positions in order of first appearance, kept where the weld's output goes: one
+// vertex per slot at the end of the output vertex list, with the creating corner's position
+// and, in its normal, the normals of the slot's corners summed so far; the corner counts lie
+// beside it. Room for one slot per corner is reserved at the start: that takes address space
+// (on Windows also commit charge) but no pages until used, and the list never moves, so no
+// moment has two copies alive. The output keeps that capacity.
 class SlotStore {
 public:
-    uint32_t size() const { return count_; }
-    WeldedSlot& operator[](uint32_t i) { return blocks_[i >> kShift][i & kMask]; }
-    const WeldedSlot& operator[](uint32_t i) const { return blocks_[i >> kShift][i & kMask]; }
+    SlotStore(std::vector<ModelVertex>& list, size_t cornerCount)
+        : list_(list), first_(list.size()) {
+        list.reserve(first_ + cornerCount);
+        adviseLargePages(list.data() + first_, cornerCount * sizeof(ModelVertex));
+        counts_.reserve(cornerCount);
+        adviseLargePages(counts_.data(), cornerCount * sizeof(uint32_t));
+    }
+    SlotStore(const SlotStore&) = delete;
+    SlotStore& operator=(const SlotStore&) = delete;
+
+    uint32_t size() const { return static_cast<uint32_t>(list_.size() - first_); }
+    ModelVertex& operator[](uint32_t i) { return list_[first_ + i]; }
+    const ModelVertex& operator[](uint32_t i) const { return list_[first_ + i]; }
+    // Corners of the slot so far, the creating one included.
+    uint32_t& cornerCount(uint32_t i) { return counts_[i]; }
+
+    // Written in place, coordinate by coordinate: a vertex put together on the stack came
+    // back in loads that straddled its stores.
     uint32_t append(const float* position) {
-        if ((count_ & kMask) == 0) {
-            blocks_.emplace_back(size_t(1) << kShift);
-        }
-        WeldedSlot& slot = (*this)[count_];
-        std::memcpy(slot.position, position, sizeof slot.position);
-        slot.normalSum[0] = slot.normalSum[1] = slot.normalSum[2] = 0.0f;
-        slot.cornerCount = 0;
-        return count_++;
+        ModelVertex& slot = list_.emplace_back(); // zeroed: no normals summed yet
+        slot.position[0] = position[0];
+        slot.position[1] = position[1];
+        slot.position[2] = position[2];
+        counts_.push_back(0);
+        return size() - 1;
     }
 
+    // Keeps the first count slots as they are and drops the rest.
+    void shrink(uint32_t count) { list_.resize(first_ + count); counts_.resize(count); }
+
+    // The counts, for reuse once the slots' own are no longer needed.
+    std::vector<uint32_t>& counts() { return counts_; }
+
 private:
-    static constexpr uint32_t kShift = 18; // 7 MB blocks, touched only as they fill
-    static constexpr uint32_t kMask = (1u << kShift) - 1;
-    std::vector<ZeroedArray<WeldedSlot>> blocks_;
-    uint32_t count_ = 0;
+    std::vector<ModelVertex>& list_;
+    size_t first_;
+    std::vector<uint32_t> counts_;
 };
 
 inline bool isFinite(const float* p) {
@@ -170,31 +188,56 @@ struct PositionKey {
 // slot + 1, so that zeroed memory is an empty table. The position itself is read from the
 // slot, whose line the caller needs next anyway (it sums the corner's normal there); the tag
 // keeps other positions' slots from being read.
+//
+// In front of it sits a small direct-mapped table of the positions found or added lately.
+// Through a mesh a position comes back within a few neighbouring triangles: most lookups end
+// there, in memory that stays in the cache, and only the others wait for the large table,
+// whose accesses are random.
 class PositionTable {
 public:
-    PositionTable(size_t expected, const SlotStore& slots) : slots_(slots) {
+    PositionTable(size_t expected, const SlotStore& slots)
+        : slots_(slots), recent_(new Entry[kRecentSize]()) {
         allocate(powerOfTwoAtLeast(expected * 4 / 3 + 16));
     }
 
-    void prefetch(uint64_t hash) const { __builtin_prefetch(&entries_[hash & mask_]); }
+    // Fetches early what a later lookup of this hash will read: the large table's entry,
+    // unless the recent table already holds the hash. Returns whether it had to fetch: the
+    // position is likely new.
+    bool prefetch(uint64_t hash) const {
+        const Entry& recent = recent_[recentIndex(hash)];
+        if (recent.tag == tagOf(hash) && recent.slotPlusOne != 0)
+            return false;
+        __builtin_prefetch(&entries_[hash & mask_]);
+        return true;
+    }
 
-    // Slot of the corner with this position, or kNone.
-    uint32_t find(const PositionKey& key, uint64_t hash) const {
+    // The large table's entry alone, whatever the recent table holds.
+    void prefetchEntry(uint64_t hash) const { __builtin_prefetch(&entries_[hash & mask_]); }
+
+    // Slot of the corner with this position, or kNone; a slot found becomes recent.
+    uint32_t find(const PositionKey& key, uint64_t hash) {
         const uint32_t tag = tagOf(hash);
+        Entry& recent = recent_[recentIndex(hash)];
+        if (recent.tag == tag && recent.slotPlusOne != 0 &&
+            PositionKey::of(slots_[recent.slotPlusOne - 1].position) == key)
+            return recent.slotPlusOne - 1;
         for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
             const Entry& entry = entries_[i];
             if (entry.slotPlusOne == 0)
                 return kNone;
-            if (entry.tag == tag && PositionKey::of(slots_[entry.slotPlusOne - 1].position) == key)
+            if (entry.tag == tag && PositionKey::of(slots_[entry.slotPlusOne - 1].position) == key) {
+                recent = entry;
                 return entry.slotPlusOne - 1;
+            }
         }
     }
 
-    // Adds the position of slot, which find() did not know.
+    // Adds the position of slot, which find() did not know; it becomes recent.
     void insert(uint32_t slot, uint64_t hash) {
         if (used_ + 1 > (mask_ + 1) / 4 * 3)
             grow();
         place(slot + 1, hash);
+        recent_[recentIndex(hash)] = {tagOf(hash), slot + 1};
         ++used_;
     }
 
@@ -204,7 +247,11 @@ private:
         uint32_t slotPlusOne;
     };
 
+    // 128 KB of recent entries: room for the positions of many rows of triangles.
+    static constexpr size_t kRecentSize = size_t(1) << 14;
+
     static uint32_t tagOf(uint64_t hash) { return static_cast<uint32_t>(hash >> 32); }
+    static size_t recentIndex(uint64_t hash) { return (hash >> 16) & (kRecentSize - 1); }
 
     void allocate(size_t capacity) {
         entries_ = ZeroedArray<Entry>(capacity);
@@ -230,6 +277,7 @@ private:
     }
 
     const SlotStore& slots_;
+    std::unique_ptr<Entry[]> recent_;
     ZeroedArray<Entry> entries_;
     size_t mask_ = 0;
     size_t used_ = 0;
@@ -309,6 +357,15 @@ public:
           marked_(zeroedWords((pageMask_ + 1) * kPageWords)),
           crowded_(zeroedWords((pageMask_ + 1) * kPageWords)) {}
 
+    // Fetches early the bitmap words that add(p) reads first.
+    void prefetch(const float* p) const {
+        const uint64_t bit = bitOf(fineAxis(p[0], kHashedCellsPerUnit).cell,
+                                   fineAxis(p[1], kHashedCellsPerUnit).cell,
+                                   fineAxis(p[2], kHashedCellsPerUnit).cell);
+        __builtin_prefetch(&marked_[bit >> 6]);
+        __builtin_prefetch(&crowded_[bit >> 6]);
+    }
+
     // Notes a finite position: each distinct position once.
     void add(const float* p) {
         const FineAxis x = fineAxis(p[0], kHashedCellsPerUnit);
@@ -328,15 +385,28 @@ public:
     // returns how many there are.
     template <class Slots>
     uint32_t candidates(const Slots& slots, SlotSet& result) const {
-        uint32_t found = 0;
-        for (uint32_t s = 0; s < slots.size(); ++s) {
+        // The bits of slots ahead are fetched early: neighbouring slots seldom share a page.
+        constexpr uint32_t kAhead = 16;
+        uint64_t own[kAhead];
+        const auto ownBit = [&](uint32_t s) {
             const float* p = slots[s].position;
             if (!isFinite(p))
-                continue;
-            const uint64_t own = bitOf(fineAxis(p[0], kHashedCellsPerUnit).cell,
+                return kNoBit;
+            const uint64_t bit = bitOf(fineAxis(p[0], kHashedCellsPerUnit).cell,
                                        fineAxis(p[1], kHashedCellsPerUnit).cell,
                                        fineAxis(p[2], kHashedCellsPerUnit).cell);
-            if (test(crowded_, own)) {
+            __builtin_prefetch(&crowded_[bit >> 6]);
+            return bit;
+        };
+        const uint32_t count = slots.size();
+        for (uint32_t s = 0; s < kAhead && s < count; ++s)
+            own[s] = ownBit(s);
+        uint32_t found = 0;
+        for (uint32_t s = 0; s < count; ++s) {
+            const uint64_t bit = own[s % kAhead];
+            if (s + kAhead < count)
+                own[s % kAhead] = ownBit(s + kAhead);
+            if (bit != kNoBit && test(crowded_, bit)) {
                 result.add(s);
                 ++found;
             }
@@ -349,6 +419,7 @@ private:
     static constexpr uint64_t kBlockMask = (1u << kBlockShift) - 1;
     static constexpr size_t kPageBits = size_t(1) << (3 * kBlockShift);
     static constexpr size_t kPageWords = kPageBits / 64;
+    static constexpr uint64_t kNoBit = ~uint64_t(0); // a slot that is not finite
 
     uint64_t bitOf(int64_t x, int64_t y, int64_t z) const {
         // Arithmetic shifts: blocks below zero are blocks like any other.

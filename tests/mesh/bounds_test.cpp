@@ -99,7 +99,9 @@ ModelBounds straightforwardBounds(const StlMesh& mesh) {
 
 TEST(ModelBounds, LongListsMatchTheDescribedStepsBitForBit) {
     // Growth early, late and in the middle of runs of vertices inside the box, NaN among
-    // them, lengths that are no multiple of a block.
+    // them, lengths that are no multiple of a block. The normals lie inside the box on every
+    // axis (the box always holds the origin): only a position can then tell a block of vertices from one inside the box, so
+    // a coordinate that the block test leaves out shows as a growth missed.
     for (const uint32_t seed : {1u, 2u, 3u, 4u}) {
         SCOPED_TRACE(seed);
         std::mt19937 rng(seed);
@@ -107,8 +109,10 @@ TEST(ModelBounds, LongListsMatchTheDescribedStepsBitForBit) {
         std::uniform_int_distribution<int> pick(0, 999);
         StlMesh mesh;
         const size_t count = 5000 + 37 * seed;
+        const float side = seed % 2 ? 1.0f : -1.0f; // growth both ways on x and y
         for (size_t i = 0; i < count; ++i) {
-            ModelVertex v{{inside(rng) + 3.1f, inside(rng) - 2.7f, inside(rng) * 0.01f}, {0, 0, 1}};
+            ModelVertex v{{inside(rng) + 3.1f * side, inside(rng) - 2.7f * side, inside(rng) * 0.01f},
+                          {0, 0, 0.002f}};
             const int roll = pick(rng);
             if (roll < 5) // rare outliers, growing the box a little on one axis
                 v.position[roll % 3] *= 1.0f + float(i) * 1e-4f;
