@@ -8,8 +8,7 @@ cmake --build "$root/build" -j"$(nproc)"
 
 # Tests that need a display get a real one: an Xvfb server of our own, with Mesa's llvmpipe.
 source "$root/tools/xvfb.sh"
-XVFB_PID=""
-trap 'if [ -n "$XVFB_PID" ]; then kill "$XVFB_PID" 2>/dev/null || true; fi' EXIT
+trap stop_xvfb EXIT
 start_xvfb "$root/build"
 
 cd "$root/build"

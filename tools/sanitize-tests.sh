@@ -34,8 +34,7 @@ export MRTVIEWER_SANITIZE_PRELOAD="$(readlink -f "$(gcc -print-file-name=libasan
 
 # Tests that need a display get the tests' own virtual X server, with Mesa's llvmpipe.
 source "$root/tools/xvfb.sh"
-XVFB_PID=""
-trap 'if [ -n "$XVFB_PID" ]; then kill "$XVFB_PID" 2>/dev/null || true; fi' EXIT
+trap stop_xvfb EXIT
 start_xvfb "$build"
 
 cd "$build"

@@ -33,7 +33,19 @@ void initializeGlslang() {
 
 // HLSL for OpenGL 4.5 through SPIR-V 1.0. `textPointer` and `length` must outlive `shader`.
 void setupShader(glslang::TShader& shader, EShLanguage stage, const std::string& text,
-                 const char*& textPointer, int& length);
+                 const char*& textPointer, int& length) {
+    textPointer = text.c_str();
+    length = static_cast<int>(text.size());
+    static const char* const names[] = {kGlslangSourceName};
+    shader.setStringsWithLengthsAndNames(&textPointer, &length, names, 1);
+    shader.setEnvInput(glslang::EShSourceHlsl, stage, glslang::EShClientOpenGL, 100);
+    shader.setEnvClient(glslang::EShClientOpenGL, glslang::EShTargetOpenGL_450);
+    shader.setEnvTarget(glslang::EShTargetSpv, glslang::EShTargetSpv_1_0);
+    // Keeps each stage variable's HLSL semantic as a UserSemantic decoration.
+    shader.setEnvTargetHlslFunctionality1();
+    shader.setAutoMapLocations(true);
+    shader.setAutoMapBindings(true);
+}
 
 // glslang makes its built-in symbol tables for HLSL, every stage at once, the first time it
 // reads a shader of this language and target: about half of the first effect's build. They are
@@ -80,19 +92,11 @@ private:
     return true;
 }();
 
-void setupShader(glslang::TShader& shader, EShLanguage stage, const std::string& text,
-                 const char*& textPointer, int& length) {
-    textPointer = text.c_str();
-    length = static_cast<int>(text.size());
-    static const char* const names[] = {kGlslangSourceName};
-    shader.setStringsWithLengthsAndNames(&textPointer, &length, names, 1);
-    shader.setEnvInput(glslang::EShSourceHlsl, stage, glslang::EShClientOpenGL, 100);
-    shader.setEnvClient(glslang::EShClientOpenGL, glslang::EShTargetOpenGL_450);
-    shader.setEnvTarget(glslang::EShTargetSpv, glslang::EShTargetSpv_1_0);
-    // Keeps each stage variable's HLSL semantic as a UserSemantic decoration.
-    shader.setEnvTargetHlslFunctionality1();
-    shader.setAutoMapLocations(true);
-    shader.setAutoMapBindings(true);
+// glslang ready for a compile of the caller's: its process-wide tables made, and the tables
+// made ahead, if they were started, finished.
+void readyGlslang() {
+    TablesAhead::get().finish();
+    initializeGlslang();
 }
 
 // "#define name definition" lines for the caller's macros.
@@ -125,8 +129,7 @@ spirv_cross::CompilerGLSL::Options separableGlsl450() {
 
 bool preprocessEffect(const std::string& original, const D3D10_SHADER_MACRO* defines,
                       std::string& preprocessed, std::vector<Diagnostic>& diagnostics) {
-    TablesAhead::get().finish();
-    initializeGlslang();
+    readyGlslang();
     glslang::TShader shader(EShLangVertex);
     const char* text = nullptr;
     int length = 0;
@@ -164,8 +167,7 @@ bool ShaderCompiler::compile(bool vertex, const std::string& entryPoint, SourceP
 bool ShaderCompiler::compileToSpirv(bool vertex, const std::string& entryPoint, SourcePos pos,
                                     std::vector<unsigned int>& spirv,
                                     std::vector<Diagnostic>& diagnostics) {
-    TablesAhead::get().finish();
-    initializeGlslang();
+    readyGlslang();
     const EShLanguage stage = vertex ? EShLangVertex : EShLangFragment;
     glslang::TShader shader(stage);
     const char* text = nullptr;

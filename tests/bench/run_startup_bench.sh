@@ -15,12 +15,11 @@ root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="$(realpath "${1:-$root/build}")"
 "$root/tools/install-deps.sh" --bench   # fstl and the X server, when missing
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j8 --target startup_bench startup_probe mrtviewer rundir >/dev/null
+cmake --build "$build" -j8 --target startup_bench startup_probe make_scan_model mrtviewer rundir >/dev/null
 
 work="$(mktemp -d)"
-XVFB_PID=""
-trap 'kill $XVFB_PID 2>/dev/null || true; rm -rf "$work"' EXIT
 . "$root/tools/xvfb.sh"
+trap 'stop_xvfb; rm -rf "$work"' EXIT
 start_xvfb "$work"
 
 cd "$build/rundir"
@@ -43,7 +42,7 @@ run "$work/empty.stl"
 run "$work/sphere1m.stl"
 
 # The viewer against fstl: process start to the first frame shown.
-"$build/tests/bench/startup_bench" --write-scan "$work/scan.stl"
+"$build/tests/bench/weld/make_scan_model" "$work/scan.stl"
 reps="${REPS:-7}"
 [ -z "${BASELINE_BUILD:-}" ] || BASELINE_BUILD="$(realpath "$BASELINE_BUILD")"
 probe() {  # seconds, label, model, program...

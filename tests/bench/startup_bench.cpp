@@ -2,15 +2,14 @@
 // model given (StlMesh::load, computeBounds, weldVertices, the window, RenderResources::create,
 // the first renderFrame), timing each step, then measures the frame rate with the window open.
 //
-//   startup_bench [--frames N] [--write-sphere TRIANGLES PATH] [--write-scan PATH] [--split] model.stl...
+//   startup_bench [--frames N] [--write-sphere TRIANGLES PATH] [--split] model.stl...
 //
 // --split times, in a fresh process, the device and swap chain and then the effect build on
 // it, both cold (RenderResources::create makes them in one call).
 // --write-sphere writes a closed sphere of about TRIANGLES triangles as binary STL to PATH
-// (a large model to benchmark in a later run). --write-scan writes a model like a real scan in
-// small units to PATH: a lumpy ring 0.16 units across, sampled irregularly and with noise,
-// 69,168 triangles. Run it from a directory holding multirendertarget.fx (build/rundir);
-// it needs a display. Not part of the test suite: the figures depend on the machine.
+// (a large model to benchmark in a later run); the scan-like model comes from the weld
+// benchmark's make_scan_model. Run it from a directory holding multirendertarget.fx
+// (build/rundir); it needs a display. Not part of the test suite: the figures depend on the machine.
 #include <windows.h>
 
 #include <chrono>
@@ -20,7 +19,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -84,52 +82,6 @@ bool writeSphere(const char* path, uint32_t triangles)
             point(ring + 1, segment + 1, p11);
             triangle(p00, p10, p11);
             triangle(p00, p11, p01);
-        }
-    }
-    return static_cast<bool>(out);
-}
-
-// A lumpy ring 0.16 units across (centre-line radius 0.055, tube radius 0.025), 264 x 131
-// samples jittered by up to 0.3 of their spacing and lifted off the surface by up to 1.5e-4
-// units of noise, two triangles per grid cell: about 0.0013-unit edges, as a fine scan has.
-// Neighbouring triangles share their corners bit for bit; faces are counter-clockwise outside.
-bool writeScan(const char* path)
-{
-    const int rings = 264;
-    const int sides = 131;
-    std::mt19937 random(1);
-    std::uniform_real_distribution<double> spread(-1.0, 1.0);
-    std::vector<float> grid(static_cast<size_t>(rings) * sides * 3);
-    for (int i = 0; i < rings; ++i) {
-        for (int j = 0; j < sides; ++j) {
-            const double u = 2.0 * M_PI * (i + 0.3 * spread(random)) / rings;
-            const double v = 2.0 * M_PI * (j + 0.3 * spread(random)) / sides;
-            const double lumps = 1.0 + 0.12 * std::sin(3.0 * u + 1.3) * std::cos(2.0 * v + 5.0 * u);
-            const double r = 0.025 * lumps + 1.5e-4 * spread(random);
-            const double ring = 0.055 + r * std::cos(v);
-            float* p = &grid[(static_cast<size_t>(i) * sides + j) * 3];
-            p[0] = static_cast<float>(0.31 + ring * std::cos(u));
-            p[1] = static_cast<float>(-0.27 + ring * std::sin(u));
-            p[2] = static_cast<float>(0.12 + r * std::sin(v));
-        }
-    }
-    auto at = [&](int i, int j) { return &grid[(static_cast<size_t>(i % rings) * sides + j % sides) * 3]; };
-    std::ofstream out(path, std::ios::binary);
-    char header[80] = "startup_bench scan";
-    out.write(header, sizeof(header));
-    const uint32_t count = static_cast<uint32_t>(rings) * sides * 2;
-    out.write(reinterpret_cast<const char*>(&count), 4);
-    auto triangle = [&](const float* a, const float* b, const float* c) {
-        char record[50] = {};
-        std::memcpy(record + 12, a, 12);
-        std::memcpy(record + 24, b, 12);
-        std::memcpy(record + 36, c, 12);
-        out.write(record, sizeof(record));
-    };
-    for (int i = 0; i < rings; ++i) {
-        for (int j = 0; j < sides; ++j) {
-            triangle(at(i, j), at(i + 1, j), at(i + 1, j + 1));
-            triangle(at(i, j), at(i + 1, j + 1), at(i, j + 1));
         }
     }
     return static_cast<bool>(out);
@@ -274,12 +226,6 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int)
             const std::string& path = args[i + 2];
             i += 2;
             if (!writeSphere(path.c_str(), triangles)) {
-                std::fprintf(stderr, "%s: cannot be written\n", path.c_str());
-                return 1;
-            }
-        } else if (args[i] == "--write-scan" && i + 1 < args.size()) {
-            const std::string& path = args[++i];
-            if (!writeScan(path.c_str())) {
                 std::fprintf(stderr, "%s: cannot be written\n", path.c_str());
                 return 1;
             }

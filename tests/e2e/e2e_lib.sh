@@ -50,7 +50,6 @@ export LIBGL_ALWAYS_SOFTWARE=1
 source "$E2E_SOURCE_DIR/tools/xvfb.sh"
 
 E2E_TMP="$(mktemp -d "${TMPDIR:-/tmp}/mrtviewer-e2e.XXXXXX")"
-XVFB_PID=""
 E2E_VIEWER_PID=""
 E2E_VIEWER_DIR=""
 
@@ -61,7 +60,7 @@ e2e_cleanup() {
         echo "FAIL: stopped with status $status at: ${E2E_LAST_ERROR:-a failing command}" >&2
     fi
     if [ -n "$E2E_VIEWER_PID" ]; then kill "$E2E_VIEWER_PID" 2>/dev/null || true; fi
-    if [ -n "$XVFB_PID" ]; then kill "$XVFB_PID" 2>/dev/null || true; fi
+    stop_xvfb
     wait 2>/dev/null || true
     rm -rf "$E2E_TMP"
 }

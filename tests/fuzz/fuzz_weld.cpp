@@ -104,7 +104,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool exact = weldModel(in.vertices, triangles, modelVertices, modelIndices);
     std::vector<ModelVertex> nearVertices, chosenVertices;
     std::vector<uint32_t> nearIndices, chosenIndices;
-    reference::weldVertices(in.vertices, triangles, nearVertices, nearIndices);
+    if (triangles.size() == in.indices.size()) { // whole triangles already: welded above
+        nearVertices = expectedVertices;
+        nearIndices = expectedIndices;
+    } else {
+        reference::weldVertices(in.vertices, triangles, nearVertices, nearIndices);
+    }
     FUZZ_CHECK(exact == weldCollapsedModel(in.vertices, triangles, nearIndices),
                "weldModel chose the exact weld against weldCollapsedModel");
     if (exact) {

@@ -100,8 +100,9 @@ ModelBounds straightforwardBounds(const StlMesh& mesh) {
 TEST(ModelBounds, LongListsMatchTheDescribedStepsBitForBit) {
     // Growth early, late and in the middle of runs of vertices inside the box, NaN among
     // them, lengths that are no multiple of a block. The normals lie inside the box on every
-    // axis (the box always holds the origin): only a position can then tell a block of vertices from one inside the box, so
-    // a coordinate that the block test leaves out shows as a growth missed.
+    // axis (the box always holds the origin): only a position can then tell a block of
+    // vertices from one inside the box, so a coordinate that the block test leaves out shows
+    // as a growth missed.
     for (const uint32_t seed : {1u, 2u, 3u, 4u}) {
         SCOPED_TRACE(seed);
         std::mt19937 rng(seed);

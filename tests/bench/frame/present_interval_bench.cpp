@@ -60,7 +60,6 @@ void work(long frame) {
 struct Variant {
     const char* name;
     std::vector<double> intervals;  // ms
-    long frames = 0;
     Clock::time_point last{};
 };
 
