@@ -1,14 +1,15 @@
 #include "render/render_frame.h"
 
 #include "render/effect_names.h"
+#include "render/swap_chain_desc.h"
 
 namespace {
 
 const FLOAT kBackBufferClear[4] = {0.2f, 0.2f, 0.2f, 1.0f};
 const FLOAT kTargetClear[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-// One texel of the 800-texel-wide targets, across and then down.
-FLOAT kHorizontalBlurStep[4] = {0.00125f, 0.0f, 0.0f, 0.0f};
-FLOAT kVerticalBlurStep[4] = {0.0f, 0.00125f, 0.0f, 0.0f};
+// One texel of the targets, across and then down.
+FLOAT kHorizontalBlurStep[4] = {1.0f / kRenderTargetSize, 0.0f, 0.0f, 0.0f};
+FLOAT kVerticalBlurStep[4] = {0.0f, 1.0f / kRenderTargetSize, 0.0f, 0.0f};
 constexpr int kBlurTapCount = 40;
 constexpr float kBrightnessPower = 10.0f;
 constexpr float kFieldOfView = 0.5235988f;  // pi / 6, vertical

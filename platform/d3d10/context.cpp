@@ -60,7 +60,6 @@ void STDMETHODCALLTYPE Device::IASetIndexBuffer(ID3D10Buffer* pIndexBuffer, DXGI
     }
     bindings_.indexBuffer.assign(buffer);
     bindings_.indexType = Format == DXGI_FORMAT_R16_UINT ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
-    bindings_.indexSize = Format == DXGI_FORMAT_R16_UINT ? 2 : 4;
     bindings_.indexOffset = Offset;
     bindings_.inputChanged = true;
 }
@@ -126,8 +125,8 @@ void STDMETHODCALLTYPE Device::DrawIndexed(UINT IndexCount, UINT StartIndexLocat
         reportError(call, "no index buffer is bound; nothing drawn");
         return;
     }
-    std::uintptr_t start =
-        bindings_.indexOffset + static_cast<std::uintptr_t>(StartIndexLocation) * bindings_.indexSize;
+    const std::uintptr_t indexSize = bindings_.indexType == GL_UNSIGNED_SHORT ? 2 : 4;
+    std::uintptr_t start = bindings_.indexOffset + static_cast<std::uintptr_t>(StartIndexLocation) * indexSize;
     glDrawElementsBaseVertex(bindings_.primitiveMode, static_cast<GLsizei>(IndexCount),
                              bindings_.indexType, reinterpret_cast<const void*>(start),
                              BaseVertexLocation);

@@ -47,7 +47,6 @@ public:
     explicit DeviceChild(Device* device);
     ~DeviceChild() override;
     void STDMETHODCALLTYPE GetDevice(ID3D10Device** ppDevice) override;
-    Device* device() const { return device_; }
 
 protected:
     Device* device_;
@@ -65,7 +64,6 @@ struct PipelineBindings {
     UINT offsets[kVertexSlots] = {};
     ComRef<Buffer> indexBuffer;
     GLenum indexType = GL_UNSIGNED_INT;
-    UINT indexSize = 4;
     UINT indexOffset = 0;
     GLenum primitiveMode = 0;  // 0: no topology
     bool inputChanged = true;  // the vertex array needs its buffers attached again
@@ -145,7 +143,6 @@ public:
     bool makeCurrent();
     // The output window with the context current on it, for Present; null once it is gone.
     SDL_Window* makeCurrentOnOutputWindow();
-    HWND outputWindow() const { return window_; }
     GlStateCache& glState() { return gl_; }
     // Present draws to the window's framebuffer, then the output merger's is bound again.
     void bindWindowFramebuffer() { bindFramebuffer(gl_, 0); }

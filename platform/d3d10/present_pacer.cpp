@@ -16,17 +16,17 @@ void PresentPacer::wait(Clock::duration refreshPeriod, unsigned syncInterval) {
     const Clock::time_point now = timing_.now();
     if (!started_ || refreshPeriod <= Clock::duration::zero()) {
         started_ = true;
-        slot_ = lastReturn_ = now;
+        lastReturn_ = now;
         return;
     }
     const Clock::time_point earliest = std::max(now, lastReturn_ + refreshPeriod * syncInterval);
-    // The first slot at or after earliest.
-    const Clock::duration ahead = earliest - slot_;
-    Clock::time_point slot = slot_ + refreshPeriod * ((ahead + refreshPeriod - Clock::duration(1)) / refreshPeriod);
+    // The first slot at or after earliest, the slots counted from the last return: a wait that
+    // overslept moves them with it rather than shortening the next interval.
+    const Clock::duration ahead = earliest - lastReturn_;
+    const Clock::time_point slot =
+        lastReturn_ + refreshPeriod * ((ahead + refreshPeriod - Clock::duration(1)) / refreshPeriod);
     if (slot > now) timing_.sleepUntil(slot);
     lastReturn_ = std::max(timing_.now(), slot);
-    // A wait that overslept moves the slots with it rather than shortening the next interval.
-    slot_ = lastReturn_;
 }
 
 }  // namespace platform::gl

@@ -1,5 +1,6 @@
-// Paces Present with a sync interval where the display has no vertical blank to wait for: a
-// clock of slots one refresh period apart, like the blanks of a real display. A present with
+// Paces Present with a sync interval where the display has no vertical blank to wait for:
+// slots one refresh period apart, counted from the last return, like the blanks of a real
+// display. A present with
 // sync interval n returns at the first slot that is neither before the moment it is called nor
 // sooner than n periods after the previous paced return. A late frame is shown at the next
 // slot and the slots go on from there, so one slow frame is never followed by one let through
@@ -34,7 +35,6 @@ public:
 private:
     Timing timing_;
     bool started_ = false;
-    Clock::time_point slot_{};  // the slot of the last return, where the slots are counted from
     Clock::time_point lastReturn_{};
 };
 

@@ -133,11 +133,7 @@ void Effect::addNumericVariable(const NumericVariable& n) {
     case VariableKind::Vector: v->vector = std::make_unique<VectorImpl>(v.get()); break;
     default: v->matrix = std::make_unique<MatrixImpl>(v.get()); break;
     }
-    if (!n.initialValue.empty()) {
-        for (int r = 0; r < n.rows; ++r)
-            for (int c = 0; c < n.columns; ++c)
-                v->writeComponent(r, c, n.initialValue[static_cast<size_t>(r * n.columns + c)]);
-    }
+    if (!n.initialValue.empty()) v->writeAll(n.initialValue.data(), n.rows, n.columns, 1);
     variables_.push_back(std::move(v));
 }
 

@@ -27,7 +27,8 @@
 #include "mesh/weld.h"
 #include "render/render_frame.h"
 #include "render/render_resources.h"
-#include "tests/support/program_window.h"
+#include "render/swap_chain_desc.h"
+#include "tests/support/test_window.h"
 
 namespace {
 
@@ -173,7 +174,7 @@ bool benchmarkDeviceAndEffect()
         return false;
     }
     ShowWindow(window, SW_SHOWNORMAL);
-    DXGI_SWAP_CHAIN_DESC desc = testsupport::programSwapChainDesc(window);
+    DXGI_SWAP_CHAIN_DESC desc = programSwapChainDesc(window);
     ComHolder<IDXGISwapChain> swapChain;
     ComHolder<ID3D10Device> device;
     const Clock::time_point deviceStart = Clock::now();

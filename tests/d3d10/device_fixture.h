@@ -14,7 +14,8 @@
 
 #include "platform/common/com_ref.h"
 #include "platform/d3d10/effect_binding.h"
-#include "tests/support/program_window.h"
+#include "render/swap_chain_desc.h"
+#include "tests/support/test_window.h"
 #include "tests/support/read_back.h"
 
 namespace d3d10test {
@@ -102,7 +103,6 @@ protected:
 
 // A plain window, and the swap-chain description of the program.
 using testsupport::createTestWindow;
-using testsupport::programSwapChainDesc;
 
 float halfToFloat(unsigned short half);
 

@@ -15,7 +15,8 @@
 #include <sstream>
 
 #include "platform/d3dx10/fx_compiler.h"
-#include "tests/support/program_window.h"
+#include "render/swap_chain_desc.h"
+#include "tests/support/test_window.h"
 #include "tests/support/read_back.h"
 
 namespace {
@@ -29,7 +30,7 @@ ID3D10Buffer* quad = nullptr;
 bool createDevice() {
     HWND window = testsupport::createTestWindow("effect compile bench");
     if (!window) return false;
-    DXGI_SWAP_CHAIN_DESC desc = testsupport::programSwapChainDesc(window);
+    DXGI_SWAP_CHAIN_DESC desc = programSwapChainDesc(window);
     if (FAILED(D3D10CreateDeviceAndSwapChain(nullptr, D3D10_DRIVER_TYPE_HARDWARE, nullptr, 0,
                                              D3D10_SDK_VERSION, &desc, &swapChain, &device)))
         return false;

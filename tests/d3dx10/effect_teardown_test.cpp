@@ -53,7 +53,7 @@ protected:
         ASSERT_EQ(D3DX10CreateEffectFromFileA(PROGRAM_EFFECT_PATH, nullptr, nullptr, "fx_4_0", 0, 0,
                                               device.get(), nullptr, nullptr, &effect, nullptr, nullptr),
                   S_OK);
-        // The blur pass reads a texture through a sampler and a constant buffer.
+        // The composite pass reads a texture through a sampler and a constant buffer.
         ASSERT_EQ(effect->GetTechniqueByName("tech")->GetPassByName("p1")->Apply(0), S_OK);
     }
     GlStateCache& cache() { return platform::gl::toDevice(device.get())->glState(); }

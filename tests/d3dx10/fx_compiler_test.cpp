@@ -1,6 +1,7 @@
 // Compiling effects to GLSL: reflection of constant buffers, input signatures, semantic-linked
 // varyings, combined samplers, and compiler errors mapped to the file's lines.
 #include "platform/d3dx10/fx_compiler.h"
+#include "tests/support/read_file.h"
 
 #include <gtest/gtest.h>
 
@@ -11,12 +12,7 @@
 namespace platform::fx {
 namespace {
 
-std::string readFile(const char* path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testsupport::readFile;
 
 std::string build(const std::string& source, EffectBuild& out) {
     std::vector<Diagnostic> diagnostics;

@@ -5,17 +5,11 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <sstream>
 #include <string>
 
-namespace testsupport {
+#include "tests/support/read_file.h"
 
-inline std::string readFile(const char* path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+namespace testsupport {
 
 // Writes the effect file `effectPath` followed by `plainBlurPath` into a file of this process's
 // own in `directory` (ending in '/') and returns its path; the caller removes it.

@@ -37,7 +37,8 @@
 
 #include "platform/d3d10/effect_binding.h"
 #include "tests/support/plain_blur_effect.h"
-#include "tests/support/program_window.h"
+#include "render/swap_chain_desc.h"
+#include "tests/support/test_window.h"
 
 #ifndef EFFECT_FILE
 #error "EFFECT_FILE must name multirendertarget.fx"
@@ -152,7 +153,7 @@ ID3D10Effect* compileEffect(ID3D10Device* device, const char* path = EFFECT_FILE
 bool LayerFrame::create(const std::vector<ModelVertex>& vertices, const std::vector<uint32_t>& indices) {
     window = testsupport::createTestWindow("frame bench", nullptr, kSize, kSize);
     if (!window) return false;
-    DXGI_SWAP_CHAIN_DESC desc = testsupport::programSwapChainDesc(window);
+    DXGI_SWAP_CHAIN_DESC desc = programSwapChainDesc(window);
     if (FAILED(D3D10CreateDeviceAndSwapChain(nullptr, D3D10_DRIVER_TYPE_HARDWARE, nullptr, 0,
                                              D3D10_SDK_VERSION, &desc, &swapChain, &device)))
         return false;

@@ -18,7 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/program_window.h"
+#include "render/swap_chain_desc.h"
+#include "tests/support/test_window.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
     HWND window = testsupport::createTestWindow("present interval bench");
     if (!window) return 1;
     ShowWindow(window, SW_SHOWNORMAL);
-    DXGI_SWAP_CHAIN_DESC desc = testsupport::programSwapChainDesc(window);
+    DXGI_SWAP_CHAIN_DESC desc = programSwapChainDesc(window);
     IDXGISwapChain* swapChain = nullptr;
     ID3D10Device* device = nullptr;
     if (FAILED(D3D10CreateDeviceAndSwapChain(nullptr, D3D10_DRIVER_TYPE_HARDWARE, nullptr, 0, D3D10_SDK_VERSION,
