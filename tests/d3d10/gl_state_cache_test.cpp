@@ -158,6 +158,82 @@ INSTANTIATE_TEST_SUITE_P(
                   std::bind(constant, GL_CCW, _1), [] { glFrontFace(GL_CW); }, GL_CW}),
     [](const ::testing::TestParamInfo<StateCase>& info) { return std::string(info.param.name); });
 
+// A known state, then one that differs from it in a single compared member: the change must
+// reach GL, so a member left out of the comparison shows here.
+struct ChangeCase {
+    const char* name;
+    std::function<void(GlStateCache&)> first;
+    std::function<void(GlStateCache&)> second;
+    std::function<GLint()> query;
+    GLint expected;
+};
+
+class GlStateCacheChangeTest : public GlStateCacheTest, public ::testing::WithParamInterface<ChangeCase> {};
+
+TEST_P(GlStateCacheChangeTest, OneChangedMemberReachesGl) {
+    const ChangeCase& c = GetParam();
+    c.first(cache);
+    c.second(cache);
+    EXPECT_EQ(c.query(), c.expected);
+}
+
+D3D10_BLEND_DESC alphaBlendWith(const std::function<void(D3D10_BLEND_DESC&)>& change) {
+    D3D10_BLEND_DESC desc = alphaBlend();
+    change(desc);
+    return desc;
+}
+
+D3D10_DEPTH_STENCIL_DESC stencilWith(const std::function<void(D3D10_DEPTH_STENCIL_DESC&)>& change) {
+    D3D10_DEPTH_STENCIL_DESC desc = greaterWithStencil();
+    change(desc);
+    return desc;
+}
+
+void blend(GlStateCache& c, const D3D10_BLEND_DESC& desc, const FLOAT factor[4] = kOnes,
+           UINT mask = D3D10_DEFAULT_SAMPLE_MASK) {
+    applyBlendState(c, desc, factor, mask);
+}
+
+const FLOAT kHalves[4] = {0.5f, 0.5f, 0.5f, 0.5f};
+
+INSTANTIATE_TEST_SUITE_P(
+    Members, GlStateCacheChangeTest,
+    ::testing::Values(
+        ChangeCase{"dest_blend_alpha", [](GlStateCache& c) { blend(c, alphaBlend()); },
+                   [](GlStateCache& c) { blend(c, alphaBlendWith([](D3D10_BLEND_DESC& d) { d.DestBlendAlpha = D3D10_BLEND_ONE; })); },
+                   [] { return integer(GL_BLEND_DST_ALPHA); }, GL_ONE},
+        ChangeCase{"blend_op_alpha", [](GlStateCache& c) { blend(c, alphaBlend()); },
+                   [](GlStateCache& c) { blend(c, alphaBlendWith([](D3D10_BLEND_DESC& d) { d.BlendOpAlpha = D3D10_BLEND_OP_REV_SUBTRACT; })); },
+                   [] { return integer(GL_BLEND_EQUATION_ALPHA); }, GL_FUNC_REVERSE_SUBTRACT},
+        ChangeCase{"write_mask_of_target_3", [](GlStateCache& c) { blend(c, alphaBlend()); },
+                   [](GlStateCache& c) { blend(c, alphaBlendWith([](D3D10_BLEND_DESC& d) { d.RenderTargetWriteMask[3] = D3D10_COLOR_WRITE_ENABLE_RED; })); },
+                   [] {
+                       GLboolean mask[4] = {};
+                       glGetBooleani_v(GL_COLOR_WRITEMASK, 3, mask);
+                       return GLint(mask[0]) | GLint(mask[1]) << 1 | GLint(mask[2]) << 2 | GLint(mask[3]) << 3;
+                   },
+                   1},
+        ChangeCase{"blend_enable_of_target_3", [](GlStateCache& c) { blend(c, alphaBlend()); },
+                   [](GlStateCache& c) { blend(c, alphaBlendWith([](D3D10_BLEND_DESC& d) { d.BlendEnable[3] = TRUE; })); },
+                   [] { return static_cast<GLint>(glIsEnabledi(GL_BLEND, 3)); }, GL_TRUE},
+        ChangeCase{"blend_factor", [](GlStateCache& c) { blend(c, alphaBlend()); },
+                   [](GlStateCache& c) { blend(c, alphaBlend(), kHalves); },
+                   [] {
+                       GLfloat colour[4] = {};
+                       glGetFloatv(GL_BLEND_COLOR, colour);
+                       return static_cast<GLint>(colour[3] * 100.0f);
+                   },
+                   50},
+        ChangeCase{"sample_mask", [](GlStateCache& c) { blend(c, alphaBlend()); },
+                   [](GlStateCache& c) { blend(c, alphaBlend(), kOnes, 0x1); },
+                   [] { return indexed(GL_SAMPLE_MASK_VALUE, 0); }, 0x1},
+        ChangeCase{"stencil_back_face", [](GlStateCache& c) { applyDepthStencilState(c, greaterWithStencil(), 5); },
+                   [](GlStateCache& c) {
+                       applyDepthStencilState(c, stencilWith([](D3D10_DEPTH_STENCIL_DESC& d) { d.BackFace.StencilFunc = D3D10_COMPARISON_LESS; }), 5);
+                   },
+                   [] { return integer(GL_STENCIL_BACK_FUNC); }, GL_LESS}),
+    [](const ::testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.name); });
+
 TEST_F(GlStateCacheTest, ForgettingAnObjectUnbindsItWhereverItIsBoundAndNowhereElse) {
     GLuint other = 0;
     glCreateSamplers(1, &other);
