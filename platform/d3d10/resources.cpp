@@ -1,5 +1,7 @@
 #include "platform/d3d10/resources.h"
 
+#include "platform/d3d10/framebuffer_cache.h"
+
 #include <algorithm>
 #include <cfloat>
 #include <cstring>
@@ -155,16 +157,11 @@ void STDMETHODCALLTYPE Texture2D::GetDesc(D3D10_TEXTURE2D_DESC* pDesc) {
 // Views
 
 GLuint makeAttachmentFramebuffer(GLenum attachment, GLuint texture, UINT mip) {
-    GLuint framebuffer = 0;
-    glCreateFramebuffers(1, &framebuffer);
-    glNamedFramebufferTexture(framebuffer, attachment, texture, static_cast<GLint>(mip));
-    if (attachment == GL_COLOR_ATTACHMENT0) {
-        glNamedFramebufferDrawBuffer(framebuffer, GL_COLOR_ATTACHMENT0);
-    } else {
-        glNamedFramebufferDrawBuffer(framebuffer, GL_NONE);
-        glNamedFramebufferReadBuffer(framebuffer, GL_NONE);
-    }
-    return framebuffer;
+    FramebufferKey key;
+    const int slot = attachment == GL_COLOR_ATTACHMENT0 ? 0 : FramebufferKey::kDepthSlot;
+    key.textures[slot] = texture;
+    key.mips[slot] = mip;
+    return makeFramebuffer(key, "a clear of a view");
 }
 
 ShaderResourceView::ShaderResourceView(Device* device, Texture2D* texture, UINT mostDetailedMip,

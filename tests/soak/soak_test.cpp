@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include <windows.h>
 #include <d3d10.h>
 #include <platform_debug.h>
@@ -39,7 +41,7 @@ long residentKiB() {
             resident = 0;
         std::fclose(statm);
     }
-    return resident * 4;  // 4 KiB pages on the machines the tests run on
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
 // The program's window: its class runs windowProc; client area 800 x 800, shown.
@@ -122,16 +124,18 @@ TEST(Soak, ThousandFramesKeepMemoryAndObjectsSteady) {
         if (frame > kWarmUpFrames) {
             ASSERT_EQ(PlatformLiveObjectCount(), objectsAfterWarmUp) << "after frame " << frame;
         }
-        if (frame % 10 == 0 && frame > kWarmUpFrames) {
-            const long resident = residentKiB();
+        if (frame % 10 != 0)
+            continue;
+        const long resident = residentKiB();
+        if (frame % 100 == 0)
+            residentTrace += " " + std::to_string(resident);
+        if (frame > kWarmUpFrames) {
             ASSERT_GT(resident, 0) << "/proc/self/statm unreadable";
             if (frame <= kWarmUpFrames + 100)
                 floorAfterWarmUp = floorAfterWarmUp < 0 ? resident : std::min(floorAfterWarmUp, resident);
             if (frame > kFrames - 100)
                 floorAtEnd = floorAtEnd < 0 ? resident : std::min(floorAtEnd, resident);
         }
-        if (frame % 100 == 0)
-            residentTrace += " " + std::to_string(residentKiB());
     }
     // The script reached the program: every key was taken, the drag turned the model.
     EXPECT_EQ(keysSeen, kFrames / 5);
