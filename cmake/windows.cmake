@@ -88,7 +88,7 @@ if(MRTVIEWER_BUILD_TESTS)
   # the cases when it runs them, so building needs no Wine.
   set(CMAKE_CROSSCOMPILING_EMULATOR
       ${CMAKE_COMMAND} -E env WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix
-      ${PROJECT_SOURCE_DIR}/tools/windows-wine.sh)
+      ${PROJECT_SOURCE_DIR}/tools/windows-wine.sh --report)
   set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
   # Google Test from its sources, for Windows; found by the tests' find_package(GTest) through
   # cmake/gtest/GTestConfig.cmake.

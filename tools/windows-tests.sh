@@ -18,6 +18,12 @@ cmake --build "$build" -j"$jobs"
 cd "$build"
 status=0
 ctest --output-on-failure -j"$jobs" || status=$?
+if [ "$status" != 0 ]; then
+    # The failure stands; running the failed tests once more, alone, tells a fault that repeats
+    # from one that came from the run (Wine's start, the machine's load).
+    echo "=== the failed tests once more, one at a time"
+    ctest --rerun-failed --output-on-failure || true
+fi
 # Wine's server for the prefix ends a few seconds after its last program; wait for it, so that
 # nothing of the run outlives the script.
 WINEPREFIX="$build/wineprefix" "$root/tools/windows-wine.sh" --wait || true

@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
 # Runs a Windows program under Wine: windows-wine.sh PROGRAM.exe [ARG...]
 #                  windows-wine.sh --wait   (waits until every program of the prefix has ended)
+#                  windows-wine.sh --report PROGRAM.exe [ARG...]
+#                      (as the first form, and a program that ends with a status other than 0
+#                      gets one line on stderr with the status and its run time: a test that
+#                      fails before it prints anything still says how it ended)
 # The prefix is $WINEPREFIX (made on first use, without Mono or Gecko); messages of Wine itself
 # are off unless WINEDEBUG says otherwise.
 # WINDOWS_JAPANESE_LOCALE=DIR runs the program under ja_JP.UTF-8, generated into DIR when it is
@@ -20,6 +24,11 @@ server="${loader%/*}/wineserver"
 [ -x "$server" ] || server="$(command -v wineserver)"
 if [ "${1:-}" = "--wait" ]; then
     exec "$server" -w
+fi
+report=0
+if [ "${1:-}" = "--report" ]; then
+    report=1
+    shift
 fi
 
 if [ -n "${WINDOWS_JAPANESE_LOCALE:-}" ]; then
@@ -49,4 +58,14 @@ if [ ! -f "$WINEPREFIX/.mrtviewer-ready" ]; then
         fi
     ) 9>"$WINEPREFIX/.mrtviewer-init.lock"
 fi
-exec "${locale_env[@]}" "$loader" "$@"
+if [ "$report" = 0 ]; then
+    exec "${locale_env[@]}" "$loader" "$@"
+fi
+started=${EPOCHREALTIME/[.,]/}
+status=0
+"${locale_env[@]}" "$loader" "$@" || status=$?
+if [ "$status" != 0 ]; then
+    ms=$(( (${EPOCHREALTIME/[.,]/} - started) / 1000 ))
+    printf 'windows-wine.sh: %s ended with status %d after %d ms\n' "${1##*/}" "$status" "$ms" >&2
+fi
+exit "$status"
