@@ -9,7 +9,12 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-fuzz"
 seconds="${FUZZ_SECONDS:-60}"
-targets=(stl_reader weld effect_parser effect_build)
+# One target per tests/fuzz/fuzz_<target>.cpp (each is an add_fuzz_target there).
+targets=()
+for source in "$root"/tests/fuzz/fuzz_*.cpp; do
+  name="${source##*/fuzz_}"
+  targets+=("${name%.cpp}")
+done
 "$root/tools/install-deps.sh" --fuzz
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-14 \
   -DCMAKE_CXX_COMPILER=clang++-14 -DMRTVIEWER_FUZZ=ON -DMRTVIEWER_BUILD_TESTS=OFF >/dev/null

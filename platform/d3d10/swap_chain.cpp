@@ -13,7 +13,7 @@
 //
 // Sync interval 1 waits for the vertical blank where the display has one. Where it has none (a
 // virtual X server, the offscreen driver: the swap-interval call fails or the display reports
-// no refresh rate, or presents turn out to come back far faster than the refresh), Present
+// no refresh rate, or presents keep coming back far faster than the refresh: VblankCheck), Present
 // is paced at the swap chain's refresh rate instead (PresentPacer), so that animation counted
 // in frames runs at the same speed everywhere.
 #include <SDL.h>
@@ -27,6 +27,7 @@
 #include "platform/d3d10/present_pacer.h"
 #include "platform/d3d10/resources.h"
 #include "platform/d3d10/validation.h"
+#include "platform/d3d10/vblank_check.h"
 #include "platform/win32/window_handles.h"
 
 namespace platform::gl {
@@ -193,7 +194,10 @@ public:
         vblank_ = knowsRefresh && SDL_GL_SetSwapInterval(1) == 0;
         swapInterval_ = vblank_ ? 1 : 0;
         if (!vblank_) SDL_GL_SetSwapInterval(0);
-        if (knowsRefresh) displayPeriod_ = std::chrono::duration<double>(1.0 / mode.refresh_rate);
+        if (knowsRefresh) {
+            vblankCheck_ = VblankCheck(
+                std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / mode.refresh_rate)));
+        }
     }
 
     ~SwapChain() override {
@@ -267,23 +271,13 @@ private:
     }
 
     void pace(UINT syncInterval) {
-        Clock::time_point now = Clock::now();
-        if (syncInterval == 0) return;
         if (vblank_) {
-            // Trust the vertical blank, but check the first presents: if they come back far
-            // faster than the display refreshes, the driver does not wait and we pace instead.
-            if (checkedPresents_ < 10) {
-                if (checkedPresents_ == 0) firstCheckedPresent_ = now;
-                if (++checkedPresents_ == 10) {
-                    std::chrono::duration<double> average = (now - firstCheckedPresent_) / 9.0;
-                    if (average < displayPeriod_ * 0.5) {
-                        vblank_ = false;
-                        setSwapInterval(0);
-                    }
-                }
-            }
-            if (vblank_) return;
+            // Trust the vertical blank until the presents show that the swap does not wait.
+            if (vblankCheck_.waits(Clock::now(), syncInterval)) return;
+            vblank_ = false;
+            setSwapInterval(0);
         }
+        if (syncInterval == 0) return;
         pacer_.wait(std::chrono::duration_cast<Clock::duration>(refreshPeriod_), syncInterval);
     }
 
@@ -295,9 +289,7 @@ private:
     bool vblank_ = false;
     int swapInterval_ = -1;
     std::chrono::duration<double> refreshPeriod_{1.0 / 60.0};
-    std::chrono::duration<double> displayPeriod_{1.0 / 60.0};
-    int checkedPresents_ = 0;
-    Clock::time_point firstCheckedPresent_{};
+    VblankCheck vblankCheck_{std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / 60.0))};
     PresentPacer pacer_;
     SaidOnce saidNoWindow_;
 };
