@@ -12,4 +12,7 @@ trap stop_xvfb EXIT
 start_xvfb "$root/build"
 
 cd "$root/build"
+# CTest runs a test per core, and llvmpipe would start a drawing thread per core in each of
+# them; the tests that reserve more cores (PROCESSORS) say how many threads they may use.
+export LP_NUM_THREADS="${LP_NUM_THREADS:-2}"
 ctest --output-on-failure -j"$(nproc)" 

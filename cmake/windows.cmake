@@ -90,6 +90,15 @@ if(MRTVIEWER_BUILD_TESTS)
       ${CMAKE_COMMAND} -E env WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix
       ${PROJECT_SOURCE_DIR}/tools/windows-wine.sh --report)
   set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
+  # The tests that start one program after another, many at once, share one Wine session that
+  # stays up for them: tests that need it name the fixture wine_session (FIXTURES_REQUIRED).
+  foreach(step serve stop)
+    add_test(NAME wine_session_${step}
+      COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix
+              ${PROJECT_SOURCE_DIR}/tools/windows-wine.sh --${step})
+  endforeach()
+  set_tests_properties(wine_session_serve PROPERTIES FIXTURES_SETUP wine_session TIMEOUT 120)
+  set_tests_properties(wine_session_stop PROPERTIES FIXTURES_CLEANUP wine_session TIMEOUT 60)
   # Google Test from its sources, for Windows; found by the tests' find_package(GTest) through
   # cmake/gtest/GTestConfig.cmake.
   set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)

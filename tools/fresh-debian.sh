@@ -281,8 +281,8 @@ flock 9   # one maker of the tarball at a time; the others wait for it
 if [ "$rebuild" -eq 1 ] || [ ! -s "$tarball" ]; then
     if ! command -v debootstrap >/dev/null; then
         say "installing debootstrap"
-        apt-get -o DPkg::Lock::Timeout=600 update -qq
-        DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends debootstrap
+        apt-get -o DPkg::Lock::Timeout=600 -o Acquire::Retries=3 update -qq
+        DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 -o Acquire::Retries=3 install -y -qq --no-install-recommends debootstrap
     fi
     started=$SECONDS
     say "making a minimal bookworm root from $mirror"

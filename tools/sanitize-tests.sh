@@ -39,6 +39,8 @@ start_xvfb "$build"
 
 cd "$build"
 status=0
+# A test per core, and not a llvmpipe drawing thread per core in each (see test.sh).
+export LP_NUM_THREADS="${LP_NUM_THREADS:-2}"
 ctest --output-on-failure -j"$jobs" "$@" || status=$?
 reports=("$logs"/*)
 if [ -e "${reports[0]}" ]; then

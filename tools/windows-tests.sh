@@ -16,6 +16,12 @@ cmake -S "$root" -B "$build" --toolchain "$root/cmake/mingw-w64-x86_64.cmake" \
 cmake --build "$build" -j"$jobs"
 
 cd "$build"
+wine=("$root/tools/windows-wine.sh")
+# Both Wine prefixes (the tests' and the end-to-end tests') are made before CTest starts, so that
+# making one is never inside a test's time limit.
+WINEPREFIX="$build/wineprefix" "${wine[@]}" --prepare &
+WINEPREFIX="$build/wineprefix-e2e" "${wine[@]}" --prepare
+wait $!
 status=0
 ctest --output-on-failure -j"$jobs" || status=$?
 if [ "$status" != 0 ]; then
@@ -24,7 +30,8 @@ if [ "$status" != 0 ]; then
     echo "=== the failed tests once more, one at a time"
     ctest --rerun-failed --output-on-failure || true
 fi
-# Wine's server for the prefix ends a few seconds after its last program; wait for it, so that
-# nothing of the run outlives the script.
-WINEPREFIX="$build/wineprefix" "$root/tools/windows-wine.sh" --wait || true
+# The tests' session ends with CTest's wine_session_stop; the end-to-end tests' a few seconds
+# after their last program. Make sure of both, so that nothing of the run outlives the script.
+WINEPREFIX="$build/wineprefix" "${wine[@]}" --stop || true
+WINEPREFIX="$build/wineprefix-e2e" "${wine[@]}" --wait || true
 exit $status

@@ -1,10 +1,20 @@
 #!/usr/bin/env bash
 # Runs a Windows program under Wine: windows-wine.sh PROGRAM.exe [ARG...]
-#                  windows-wine.sh --wait   (waits until every program of the prefix has ended)
 #                  windows-wine.sh --report PROGRAM.exe [ARG...]
 #                      (as the first form, and a program that ends with a status other than 0
 #                      gets one line on stderr with the status and its run time: a test that
 #                      fails before it prints anything still says how it ended)
+# and looks after the prefix's Wine session (its server and the Windows services it starts):
+#                  windows-wine.sh --prepare  (makes the prefix when it is not there yet)
+#                  windows-wine.sh --serve    (makes it, waits for a session still running, and
+#                                              starts one that stays up until --stop, for many
+#                                              programs one after another)
+#                  windows-wine.sh --stop     (ends that session and waits for its end)
+#                  windows-wine.sh --wait     (waits until every program of the prefix has ended)
+# Debian's Wine ends a session the moment its last program ends, and takes a few seconds to do
+# it: a program that starts meanwhile joins the dying session and can fail at once, with or
+# without a word. Tests that start programs in quick succession run them in a session that
+# --serve keeps up; otherwise wait for the last session's end (--wait) before the next program.
 # The prefix is $WINEPREFIX (made on first use, without Mono or Gecko); messages of Wine itself
 # are off unless WINEDEBUG says otherwise.
 # WINDOWS_JAPANESE_LOCALE=DIR runs the program under ja_JP.UTF-8, generated into DIR when it is
@@ -22,9 +32,55 @@ loader=/usr/lib/wine/wine64
 [ -x "$loader" ] || loader="$(command -v wine64 || command -v wine)"
 server="${loader%/*}/wineserver"
 [ -x "$server" ] || server="$(command -v wineserver)"
-if [ "${1:-}" = "--wait" ]; then
-    exec "$server" -w
-fi
+
+# The prefix is made once, whole, before any program runs in it (tests start in parallel).
+prepare_prefix() {
+    [ -f "$WINEPREFIX/.mrtviewer-ready" ] && return 0
+    mkdir -p "$WINEPREFIX"
+    (
+        flock 9
+        if [ ! -f "$WINEPREFIX/.mrtviewer-ready" ]; then
+            local log="$WINEPREFIX/.mrtviewer-init.log" status=0
+            "$loader" wineboot --init >"$log" 2>&1 || status=$?
+            if [ "$status" != 0 ]; then
+                echo "windows-wine.sh: making the Wine prefix $WINEPREFIX failed (status $status):" >&2
+                tail -n 20 "$log" >&2
+                exit "$status"
+            fi
+            "$server" -w
+            touch "$WINEPREFIX/.mrtviewer-ready"
+        fi
+    ) 9>"$WINEPREFIX/.mrtviewer-init.lock"
+}
+
+case "${1:-}" in
+    --wait) exec "$server" -w ;;
+    --prepare) prepare_prefix; exit 0 ;;
+    # -p without a number: the server stays until it is told to go (Debian's wrapper passes
+    # -p0 first; the last one counts). It puts itself in the background once it listens, with
+    # its output in a log of the prefix's: whoever reads ours (CTest) must not wait for it.
+    --serve)
+        prepare_prefix
+        "$server" -w
+        log="$WINEPREFIX/.mrtviewer-server.log"
+        "$server" -p </dev/null >"$log" 2>&1 || {
+            status=$?
+            echo "windows-wine.sh: the Wine server for $WINEPREFIX did not start (status $status):" >&2
+            cat "$log" >&2
+            exit "$status"
+        }
+        # The session's services start with its first program and stay with the session,
+        # holding that program's output open: start them here, on the log, and not with the
+        # first test, whose output pipe CTest would wait on until the end.
+        "$loader" wineboot </dev/null >>"$log" 2>&1 || {
+            status=$?
+            echo "windows-wine.sh: starting the Wine session for $WINEPREFIX failed (status $status):" >&2
+            cat "$log" >&2
+            exit "$status"
+        }
+        exit 0 ;;
+    --stop) "$server" -k 2>/dev/null || true; exec "$server" -w ;;
+esac
 report=0
 if [ "${1:-}" = "--report" ]; then
     report=1
@@ -46,18 +102,7 @@ if [ -n "${WINDOWS_JAPANESE_LOCALE:-}" ]; then
     locale_env=(env LOCPATH="$dir" LC_ALL=ja_JP.UTF-8)
 fi
 
-# The prefix is made once, whole, before any program runs in it (tests start in parallel).
-if [ ! -f "$WINEPREFIX/.mrtviewer-ready" ]; then
-    mkdir -p "$WINEPREFIX"
-    (
-        flock 9
-        if [ ! -f "$WINEPREFIX/.mrtviewer-ready" ]; then
-            "$loader" wineboot --init >/dev/null 2>&1
-            "$server" -w
-            touch "$WINEPREFIX/.mrtviewer-ready"
-        fi
-    ) 9>"$WINEPREFIX/.mrtviewer-init.lock"
-fi
+prepare_prefix
 if [ "$report" = 0 ]; then
     exec "${locale_env[@]}" "$loader" "$@"
 fi

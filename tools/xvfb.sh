@@ -9,7 +9,10 @@
 # it the viewer's own connection fails now and then.
 XVFB_PID=""
 stop_xvfb() {
-    if [ -n "$XVFB_PID" ]; then kill "$XVFB_PID" 2>/dev/null || true; fi
+    if [ -n "$XVFB_PID" ]; then
+        kill "$XVFB_PID" 2>/dev/null || true
+        wait "$XVFB_PID" 2>/dev/null || true
+    fi
 }
 start_xvfb() {
     local fdfile="$1/xvfb.display" log="$1/xvfb.log" i

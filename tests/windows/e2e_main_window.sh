@@ -15,7 +15,7 @@ wine_watch_windows "$windows"
 # fills the bytes after each heap block with 0xab, so that reading past the end of the error
 # text shows.
 export WINEDEBUG=-all,err+d3dcompiler,warn+heap
-e2e_start_viewer "$run" "$WINDOWS_DEBUG_OUTPUT" debug_strings.bin mrtviewer.exe
+wine_start_viewer "$run" "$WINDOWS_DEBUG_OUTPUT" debug_strings.bin mrtviewer.exe
 e2e_wait_exit 60
 e2e_expect_eq "exit status" 0 "$E2E_EXIT_STATUS"
 e2e_expect_eq "exit code" "exit code 0x00000000" "$(tr -d '\r' <"$run/viewer.out")"

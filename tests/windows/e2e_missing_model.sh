@@ -10,7 +10,7 @@ wine_make_rundir "$run"  # no Saba2.stl
 
 # Starts the viewer (under the debugger when asked), dismisses its box and waits for its end.
 run_without_model() {
-    e2e_start_viewer "$run" "$@"
+    wine_start_viewer "$run" "$@"
     local box
     box="$(e2e_find_window "STLファイルエラー" 60)" || e2e_fail "no message box"
     if e2e_window_exists "マルチレンダーターゲットサンプルプログラム"; then

@@ -9,6 +9,8 @@
 #   wine_make_rundir DIR [MODEL]   DIR with mrtviewer.exe and multirendertarget.fx, and MODEL
 #                                  under the default name Saba2.stl when given
 #   wine_watch_windows FILE        start watch_windows, its lines into FILE, once it listens
+#   wine_start_viewer DIR ARGS...  e2e_start_viewer, once the prefix's last Wine session has
+#                                  ended (a program started while one ends can fail at once)
 #   wine_wait_server               wait until every program of the prefix has ended
 
 : "${WINDOWS_WINE:?WINDOWS_WINE must name tools/windows-wine.sh}"
@@ -50,4 +52,9 @@ wine_watch_windows() {
 
 wine_wait_server() {
     "$WINDOWS_WINE" --wait
+}
+
+wine_start_viewer() {
+    wine_wait_server
+    e2e_start_viewer "$@"
 }
