@@ -17,10 +17,13 @@ e2e_expect_eq "exit status" 0 "$E2E_EXIT_STATUS"
 
 MRTVIEWER_DEBUG_LAYER=1 e2e_start_viewer "$E2E_VIEWER_DIR"
 wid="$(e2e_find_window "$RENDER_TITLE")" || e2e_fail "no main window with the debug layer"
-for _ in $(seq 100); do
-    grep -q "said once" "$E2E_VIEWER_DIR/viewer.err" && break
+noted=""
+for _ in $(seq 300); do
+    if grep -q "said once" "$E2E_VIEWER_DIR/viewer.err"; then noted=1; break; fi
+    kill -0 "$E2E_VIEWER_PID" 2>/dev/null || break
     sleep 0.2
 done
+[ -n "$noted" ] || e2e_fail "MRTVIEWER_DEBUG_LAYER=1: no note within 60 s, or the viewer ended first"
 e2e_close_window "$wid"
 e2e_wait_exit
 e2e_expect_eq "exit status with the debug layer" 0 "$E2E_EXIT_STATUS"
