@@ -33,6 +33,13 @@ loader=/usr/lib/wine/wine64
 server="${loader%/*}/wineserver"
 [ -x "$server" ] || server="$(command -v wineserver)"
 
+# Says what failed with the end of the log that tells why, and ends with the status.
+fail_with_log() {  # STATUS WHAT LOG
+    echo "windows-wine.sh: $2 (status $1):" >&2
+    tail -n 20 "$3" >&2
+    exit "$1"
+}
+
 # The prefix is made once, whole, before any program runs in it (tests start in parallel).
 prepare_prefix() {
     [ -f "$WINEPREFIX/.mrtviewer-ready" ] && return 0
@@ -40,13 +47,8 @@ prepare_prefix() {
     (
         flock 9
         if [ ! -f "$WINEPREFIX/.mrtviewer-ready" ]; then
-            local log="$WINEPREFIX/.mrtviewer-init.log" status=0
-            "$loader" wineboot --init >"$log" 2>&1 || status=$?
-            if [ "$status" != 0 ]; then
-                echo "windows-wine.sh: making the Wine prefix $WINEPREFIX failed (status $status):" >&2
-                tail -n 20 "$log" >&2
-                exit "$status"
-            fi
+            local log="$WINEPREFIX/.mrtviewer-init.log"
+            "$loader" wineboot --init >"$log" 2>&1 || fail_with_log $? "making the Wine prefix $WINEPREFIX failed" "$log"
             "$server" -w
             touch "$WINEPREFIX/.mrtviewer-ready"
         fi
@@ -63,21 +65,11 @@ case "${1:-}" in
         prepare_prefix
         "$server" -w
         log="$WINEPREFIX/.mrtviewer-server.log"
-        "$server" -p </dev/null >"$log" 2>&1 || {
-            status=$?
-            echo "windows-wine.sh: the Wine server for $WINEPREFIX did not start (status $status):" >&2
-            cat "$log" >&2
-            exit "$status"
-        }
+        "$server" -p </dev/null >"$log" 2>&1 || fail_with_log $? "the Wine server for $WINEPREFIX did not start" "$log"
         # The session's services start with its first program and stay with the session,
         # holding that program's output open: start them here, on the log, and not with the
         # first test, whose output pipe CTest would wait on until the end.
-        "$loader" wineboot </dev/null >>"$log" 2>&1 || {
-            status=$?
-            echo "windows-wine.sh: starting the Wine session for $WINEPREFIX failed (status $status):" >&2
-            cat "$log" >&2
-            exit "$status"
-        }
+        "$loader" wineboot </dev/null >>"$log" 2>&1 || fail_with_log $? "starting the Wine session for $WINEPREFIX failed" "$log"
         exit 0 ;;
     --stop) "$server" -k 2>/dev/null || true; exec "$server" -w ;;
 esac
