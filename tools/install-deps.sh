@@ -23,6 +23,7 @@ if [ "${1:-}" = "--test" ]; then
     imagemagick            # screenshots and image comparison
     python3                # the end-to-end tests' model writer
     libx11-dev             # the end-to-end tests' close-request helper
+    libxdamage-dev         # the end-to-end tests' frame counter
   )
 fi
 # tools/fuzz.sh: the libFuzzer targets are built with clang.

@@ -3,6 +3,7 @@
 # The test is registered with CTest, which sets (see tests/e2e/CMakeLists.txt):
 #   E2E_VIEWER       path of build/mrtviewer
 #   E2E_CLOSE_TOOL   path of the close_window helper (sends WM_DELETE_WINDOW)
+#   E2E_PRESENTS_TOOL  path of the wait_presents helper (counts frames drawn; render_lib.sh)
 #   E2E_SOURCE_DIR   the source tree (for shaders/multirendertarget.fx and write_stl.py)
 # Every test gets its own scratch directory $E2E_TMP, removed at exit with every process the
 # harness started (Xvfb, the viewer).

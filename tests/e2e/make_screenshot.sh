@@ -7,10 +7,11 @@ here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 build="$(realpath "${1:-$root/build}")"
 output="$(realpath -m "${2:-$root/docs/screenshot.png}")"
-cmake --build "$build" -j"$(nproc)" --target mrtviewer rundir e2e_close_window >/dev/null
+cmake --build "$build" -j"$(nproc)" --target mrtviewer rundir e2e_close_window e2e_wait_presents >/dev/null
 
 export E2E_VIEWER="$build/mrtviewer"
 export E2E_CLOSE_TOOL="$build/tests/e2e/e2e_close_window"
+export E2E_PRESENTS_TOOL="$build/tests/e2e/e2e_wait_presents"
 export E2E_SOURCE_DIR="$root"
 export E2E_RUNDIR="$build/rundir"
 source "$here/e2e_lib.sh"

@@ -6,10 +6,12 @@
 #                                       its window and RENDER_SHOTS to an empty directory for
 #                                       screenshots, and wait for its first frame (the clear
 #                                       colour in a corner)
-#   render_still WID FILE [SECS]        screenshot the window until four shots 0.4 s apart are
-#                                       identical (every eased value has landed on its target,
-#                                       which it does exactly; frames are slow when the machine
-#                                       is busy); fails after SECS (60)
+#   render_still WID FILE [SECS]        screenshot the window until four shots, five frames
+#                                       apart, are identical (every eased value has landed on
+#                                       its target, which it does exactly). Frames are counted,
+#                                       not seconds: on a busy machine they come slowly, and a
+#                                       stall must not pass for a still image. Fails after SECS
+#                                       (120)
 #   render_differing FILE_A FILE_B      print how many pixels differ by more than 3 %
 #   render_model_pixels FILE            print how many pixels are not the background (0.2 grey)
 #   render_keys WID KEYS                press each character of KEYS, letting the image settle
@@ -17,6 +19,7 @@
 #                                       own (presses of one key between two frames count once)
 
 : "${E2E_RUNDIR:?E2E_RUNDIR must name build/rundir}"
+: "${E2E_PRESENTS_TOOL:?E2E_PRESENTS_TOOL must name e2e_wait_presents}"
 RENDER_TITLE="マルチレンダーターゲットサンプルプログラム"
 
 render_start_sample() {
@@ -57,11 +60,13 @@ render_model_pixels() {
 }
 
 render_still() {
-    local wid="$1" file="$2" seconds="${3:-60}" i same=0
+    local wid="$1" file="$2" seconds="${3:-120}" same=0 deadline
     local previous="$E2E_TMP/still-previous.png"
+    deadline=$((SECONDS + seconds))
     e2e_screenshot "$wid" "$previous"
-    for i in $(seq $((seconds * 5 / 2))); do
-        sleep 0.4
+    while [ "$SECONDS" -lt "$deadline" ]; do
+        "$E2E_PRESENTS_TOOL" "$wid" 5 "$((deadline - SECONDS))" \
+            || e2e_fail "the image did not settle within ${seconds}s (too few frames came, see above)"
         e2e_screenshot "$wid" "$file"
         if [ "$(render__count "$previous" "$file" 0 || true)" = "0" ]; then
             same=$((same + 1))
