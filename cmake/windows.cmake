@@ -86,15 +86,16 @@ if(MRTVIEWER_BUILD_TESTS)
   enable_testing()
   # Tests run under Wine, in a prefix of this build's own (tools/windows-wine.sh); CTest lists
   # the cases when it runs them, so building needs no Wine.
+  set(MRTVIEWER_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
   set(CMAKE_CROSSCOMPILING_EMULATOR
-      ${CMAKE_COMMAND} -E env WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix
+      ${CMAKE_COMMAND} -E env WINEPREFIX=${MRTVIEWER_WINEPREFIX}
       ${PROJECT_SOURCE_DIR}/tools/windows-wine.sh --report)
   set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
   # The tests that start one program after another, many at once, share one Wine session that
   # stays up for them: tests that need it name the fixture wine_session (FIXTURES_REQUIRED).
   foreach(step serve stop)
     add_test(NAME wine_session_${step}
-      COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix
+      COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${MRTVIEWER_WINEPREFIX}
               ${PROJECT_SOURCE_DIR}/tools/windows-wine.sh --${step})
   endforeach()
   set_tests_properties(wine_session_serve PROPERTIES FIXTURES_SETUP wine_session TIMEOUT 120)

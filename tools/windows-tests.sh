@@ -16,11 +16,11 @@ cmake -S "$root" -B "$build" --toolchain "$root/cmake/mingw-w64-x86_64.cmake" \
 cmake --build "$build" -j"$jobs"
 
 cd "$build"
-wine=("$root/tools/windows-wine.sh")
+wine="$root/tools/windows-wine.sh"
 # Both Wine prefixes (the tests' and the end-to-end tests') are made before CTest starts, so that
 # making one is never inside a test's time limit.
-WINEPREFIX="$build/wineprefix" "${wine[@]}" --prepare &
-WINEPREFIX="$build/wineprefix-e2e" "${wine[@]}" --prepare
+WINEPREFIX="$build/wineprefix" "$wine" --prepare &
+WINEPREFIX="$build/wineprefix-e2e" "$wine" --prepare
 wait $!
 status=0
 ctest --output-on-failure -j"$jobs" || status=$?
@@ -32,6 +32,6 @@ if [ "$status" != 0 ]; then
 fi
 # The tests' session ends with CTest's wine_session_stop; the end-to-end tests' a few seconds
 # after their last program. Make sure of both, so that nothing of the run outlives the script.
-WINEPREFIX="$build/wineprefix" "${wine[@]}" --stop || true
-WINEPREFIX="$build/wineprefix-e2e" "${wine[@]}" --wait || true
+WINEPREFIX="$build/wineprefix" "$wine" --stop || true
+WINEPREFIX="$build/wineprefix-e2e" "$wine" --wait || true
 exit $status

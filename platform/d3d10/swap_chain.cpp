@@ -194,10 +194,7 @@ public:
         vblank_ = knowsRefresh && SDL_GL_SetSwapInterval(1) == 0;
         swapInterval_ = vblank_ ? 1 : 0;
         if (!vblank_) SDL_GL_SetSwapInterval(0);
-        if (knowsRefresh) {
-            vblankCheck_ = VblankCheck(
-                std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / mode.refresh_rate)));
-        }
+        if (knowsRefresh) vblankCheck_ = VblankCheck(std::chrono::duration<double>(1.0 / mode.refresh_rate));
     }
 
     ~SwapChain() override {
@@ -289,7 +286,7 @@ private:
     bool vblank_ = false;
     int swapInterval_ = -1;
     std::chrono::duration<double> refreshPeriod_{1.0 / 60.0};
-    VblankCheck vblankCheck_{std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / 60.0))};
+    VblankCheck vblankCheck_{std::chrono::duration<double>(1.0 / 60.0)};
     PresentPacer pacer_;
     SaidOnce saidNoWindow_;
 };

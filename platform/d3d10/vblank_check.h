@@ -18,7 +18,8 @@ public:
     using Clock = std::chrono::steady_clock;
 
     // Intervals below half of displayPeriod count as too short for a vertical blank.
-    explicit VblankCheck(Clock::duration displayPeriod) : shortest_(displayPeriod / 2) {}
+    explicit VblankCheck(std::chrono::duration<double> displayPeriod)
+        : shortest_(std::chrono::duration_cast<Clock::duration>(displayPeriod / 2)) {}
 
     // A present with the given sync interval came back at returned. Returns false once the
     // presents have shown that the swap does not wait; it stays false from then on.
