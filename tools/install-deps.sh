@@ -45,7 +45,7 @@ if [ "${1:-}" = "--windows" ]; then
     xvfb xdotool x11-utils libx11-dev python3  # end-to-end tests, weld comparison
   )
 fi
-# --bench: the start-up benchmark's peer viewer and its X server (tests/bench/run_startup_bench.sh).
+# --bench: the start-up benchmark's peer viewer and its X server (bench/run_startup_bench.sh).
 if [ "${1:-}" = "--bench" ]; then
   packages+=(
     fstl                   # Debian's STL viewer, the start-up's reference

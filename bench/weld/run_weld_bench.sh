@@ -2,10 +2,10 @@
 # Runs the weld benchmark with interleaved repetitions and prints, per model, the medians of
 # both sides and their ratio (ours / reference), in real time and in CPU time (on a busy
 # machine the process also waits for a core). Extra arguments go to weld_bench.
-# Usage: tests/bench/weld/run_weld_bench.sh [repetitions] [weld_bench options...]
+# Usage: bench/weld/run_weld_bench.sh [repetitions] [weld_bench options...]
 set -euo pipefail
-root="$(cd "$(dirname "$0")/../../.." && pwd)"
-bench="${WELD_BENCH:-$root/build/tests/bench/weld/weld_bench}"
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+bench="${WELD_BENCH:-$root/build/bench/weld/weld_bench}"
 repetitions="${1:-9}"
 shift || true
 json="$(mktemp)" out="$(mktemp)" err="$(mktemp)"

@@ -9,9 +9,9 @@
 # viewer runs with that one too, from a directory of its own, in the same interleaved rounds.
 # With BASELINE_BUILD naming another build directory (an earlier commit's Release build, with
 # its mrtviewer and rundir), that viewer runs too, from its own rundir, in the same rounds.
-#   [REPS=N] [BASELINE_EFFECT=file.fx] [BASELINE_BUILD=dir] tests/bench/run_startup_bench.sh [build-dir]
+#   [REPS=N] [BASELINE_EFFECT=file.fx] [BASELINE_BUILD=dir] bench/run_startup_bench.sh [build-dir]
 set -euo pipefail
-root="$(cd "$(dirname "$0")/../.." && pwd)"
+root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(realpath "${1:-$root/build}")"
 "$root/tools/install-deps.sh" --bench   # fstl and the X server, when missing
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -26,30 +26,30 @@ cd "$build/rundir"
 run() {
   local started
   started=$(( $(date +%s%N) / 1000 ))
-  "$build/tests/bench/startup_bench" "$@" | tee "$work/out.txt"
+  "$build/bench/startup_bench" "$@" | tee "$work/out.txt"
   local presented
   presented=$(sed -n 's/.*presented at \([0-9]*\) us.*/\1/p' "$work/out.txt" | head -n1)
   awk -v a="$started" -v b="$presented" \
     'BEGIN { printf "  process start to first frame %7.1f ms\n\n", (b - a) / 1000.0 }'
 }
-"$build/tests/bench/startup_bench" --split
+"$build/bench/startup_bench" --split
 echo
 run Saba2.stl
 # No triangles: what the clears, the two blurs and the composite cost on their own.
 { head -c 80 /dev/zero; printf '\0\0\0\0'; } >"$work/empty.stl"
 run "$work/empty.stl"
-"$build/tests/bench/startup_bench" --write-sphere 1000000 "$work/sphere1m.stl"
+"$build/bench/startup_bench" --write-sphere 1000000 "$work/sphere1m.stl"
 run "$work/sphere1m.stl"
 
 # The viewer against fstl: process start to the first frame shown.
-"$build/tests/bench/weld/make_scan_model" "$work/scan.stl"
+"$build/bench/weld/make_scan_model" "$work/scan.stl"
 reps="${REPS:-7}"
 [ -z "${BASELINE_BUILD:-}" ] || BASELINE_BUILD="$(realpath "$BASELINE_BUILD")"
 probe() {  # seconds, label, model, program...
   local seconds="$1" label="$2" model="$3"
   shift 3
   local out
-  out=$("$build/tests/bench/startup_probe" "$seconds" "$@" 2>/dev/null) || out="no-frame"
+  out=$("$build/bench/startup_probe" "$seconds" "$@" 2>/dev/null) || out="no-frame"
   echo "$label $model $out" >>"$work/probe.txt"
 }
 probe_baseline_build() {  # seconds, model
