@@ -3,7 +3,7 @@
 //   BuildEffect   preprocessing, the effect parser, glslang and SPIRV-Cross (no GL)
 //   CreateEffect  the whole call on a device, GL programs included, and one 1 x 1 draw with
 //                 each pass (Mesa finishes compiling a program at its first draw); needs DISPLAY
-// Run by hand: build-dir/tests/d3dx10/d3dx10_effect_compile_bench
+// Run by hand: build-dir/bench/d3dx10_effect_compile_bench
 #include <d3dx10.h>
 #include <windows.h>
 

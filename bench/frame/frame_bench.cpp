@@ -4,7 +4,7 @@
 // compile the program's effect file.
 //
 // The blur before and after folding: the same frame with the plain blur (one fetch per tap,
-// weights worked out per pixel, tests/frame/plain_blur.fx appended to the effect) in place of
+// weights worked out per pixel, tests/shaders/plain_blur.fx appended to the effect) in place of
 // the viewer's folded one, and each part of the frame alone (the clears, the model pass, one
 // blur pass either way, the composite). These also count the CPU time of the whole process,
 // llvmpipe's drawing threads included: the work the frame costs the machine.
@@ -44,7 +44,7 @@
 #error "EFFECT_FILE must name multirendertarget.fx"
 #endif
 #ifndef PLAIN_BLUR_FILE
-#error "PLAIN_BLUR_FILE must name the plain blur (tests/frame/plain_blur.fx)"
+#error "PLAIN_BLUR_FILE must name the plain blur (tests/shaders/plain_blur.fx)"
 #endif
 
 namespace {

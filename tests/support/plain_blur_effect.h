@@ -1,4 +1,4 @@
-// The viewer's effect with the plain blur (tests/frame/plain_blur.fx, technique "plainBlur")
+// The viewer's effect with the plain blur (tests/shaders/plain_blur.fx, technique "plainBlur")
 // after it, for the blur's test and the frame benchmark to hold the folded blur against.
 #pragma once
 

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/d3d10/device_fixture.h"
+#include "tests/platform/d3d10/device_fixture.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/d3d10/effect_binding.h"
-#include "tests/d3d10/device_fixture.h"
+#include "tests/platform/d3d10/device_fixture.h"
 
 namespace {
 

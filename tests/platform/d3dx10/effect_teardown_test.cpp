@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/d3d10/device.h"
-#include "tests/d3d10/device_fixture.h"
+#include "tests/platform/d3d10/device_fixture.h"
 
 namespace {
 
