@@ -1,7 +1,7 @@
 // One frame of the viewer's shape (model pass into two targets with a 100k-triangle mesh, two
 // 40-tap blur passes, the composite) through the Direct3D 10 layer and the D3DX10 effect, and the
-// same work as plain OpenGL calls in a context of its own, side by side; plus the time to
-// compile the program's effect file.
+// same work as plain OpenGL calls in a context of its own, side by side. (The effect file's
+// compile time is bench/effect_compile_bench.cpp's.)
 //
 // The blur before and after folding: the same frame with the plain blur (one fetch per tap,
 // weights worked out per pixel, tests/shaders/plain_blur.fx appended to the effect) in place of
@@ -645,20 +645,6 @@ void BM_FramePart(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FramePart)->DenseRange(0, kPartCount - 1)->Unit(benchmark::kMillisecond)->MinTime(2.0)->MinWarmUpTime(0.5)->UseRealTime()->MeasureProcessCPUTime();
-
-// Compiling the program's effect file (parse, HLSL to SPIR-V to GLSL, GL programs).
-void BM_EffectCompile(benchmark::State& state) {
-    platform::gl::makeContextCurrent(layerFrame->device);
-    for (auto _ : state) {
-        ID3D10Effect* effect = compileEffect(layerFrame->device);
-        if (!effect) {
-            state.SkipWithError("the effect does not compile");
-            break;
-        }
-        effect->Release();
-    }
-}
-BENCHMARK(BM_EffectCompile)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 // Prints the layer's share of the frame time after the table.
 class OverheadReporter : public benchmark::ConsoleReporter {

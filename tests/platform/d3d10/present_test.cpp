@@ -1,8 +1,8 @@
-// Present: the flipped copy (stretched, or texel for texel) to the window and the pacing of sync interval 1.
+// Present: the flipped copy (stretched, or texel for texel) to the window and its arguments
+// (the pacing of sync interval 1 is present_pacing_test.cpp's).
 #include <SDL.h>
 
 #include <array>
-#include <chrono>
 
 #include "device_fixture.h"
 #include "platform/win32/window_handles.h"
@@ -14,17 +14,6 @@
 
 namespace d3d10test {
 namespace {
-
-// Where the display has no vertical blank (the virtual X server of the tests) Present paces
-// itself to the swap chain's 60/1; with one it waits for the blank. Either way twelve frames
-// take at least twelve periods of a 60 Hz (or slower) display.
-TEST_F(DeviceTest, SyncIntervalOneIsNoFasterThanSixtyFramesASecond) {
-    ASSERT_EQ(swapChain->Present(1, 0), S_OK);  // the clock starts here
-    auto start = std::chrono::steady_clock::now();
-    for (int frame = 0; frame < 12; ++frame) ASSERT_EQ(swapChain->Present(1, 0), S_OK);
-    std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(elapsed.count(), 12.0 / 60.0 * 0.97);
-}
 
 TEST_F(DeviceTest, PresentRejectsASyncIntervalAboveFour) {
     testing::internal::CaptureStderr();
