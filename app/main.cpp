@@ -2,24 +2,17 @@
 // resources and runs the message pump, which renders a frame whenever no message is waiting.
 #include <windows.h>
 
-#include <cstdint>
 #include <string>
-#include <vector>
 
+#include "app/main_window.h"
+#include "app/message_pump.h"
+#include "app/prepare_model.h"
 #include "app/view_state.h"
-#include "app/window_proc.h"
-#include "mesh/stl_mesh.h"
-#include "mesh/weld.h"
-#include "render/render_frame.h"
 #include "render/render_resources.h"
 
 namespace {
 
 // User-visible texts, code page 932 bytes for the ANSI calls.
-// "マルチレンダーターゲットサンプルプログラム": the window class name and the window title.
-const char kTitle[] =
-    "\x83\x7d\x83\x8b\x83\x60\x83\x8c\x83\x93\x83\x5f\x81\x5b\x83\x5e\x81\x5b\x83\x51\x83\x62\x83\x67"
-    "\x83\x54\x83\x93\x83\x76\x83\x8b\x83\x76\x83\x8d\x83\x4f\x83\x89\x83\x80";
 // "STLファイルエラー"
 const char kLoadErrorCaption[] = "STL\x83\x74\x83\x40\x83\x43\x83\x8b\x83\x47\x83\x89\x81\x5b";
 // "STLファイルが見つかりませんでした。"
@@ -28,49 +21,6 @@ const char kLoadErrorText[] =
     "\x82\xc5\x82\xb5\x82\xbd\x81\x42";
 
 const char kDefaultModelPath[] = "Saba2.stl";
-
-// The client area every render resource is made for.
-constexpr LONG kClientWidth = 800;
-constexpr LONG kClientHeight = 800;
-
-// Registers the window class and creates the main window; null when either fails.
-HWND createMainWindow(HINSTANCE hInstance) {
-    WNDCLASSEXA windowClass = {};
-    windowClass.cbSize = sizeof(WNDCLASSEXA);
-    windowClass.style = CS_HREDRAW | CS_VREDRAW;
-    windowClass.lpfnWndProc = windowProc;
-    windowClass.cbClsExtra = 0;
-    windowClass.cbWndExtra = 0;
-    windowClass.hInstance = hInstance;
-    windowClass.hIcon = nullptr;
-    windowClass.hCursor = nullptr;
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1));
-    windowClass.lpszMenuName = nullptr;
-    windowClass.lpszClassName = kTitle;
-    windowClass.hIconSm = nullptr;
-    if (!RegisterClassExA(&windowClass)) return nullptr;
-
-    // The outer size whose client area is exactly 800 x 800.
-    RECT frame = {0, 0, kClientWidth, kClientHeight};
-    AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
-    return CreateWindowExA(0, kTitle, kTitle, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, 0, frame.right - frame.left,
-                           frame.bottom - frame.top, nullptr, nullptr, hInstance, nullptr);
-}
-
-// One waiting message per turn; a frame whenever none is waiting. The record keeps the last
-// message taken, so the pump ends only once WM_QUIT has been taken and dispatched.
-void runMessagePump(const RenderResources& resources, ViewState& view) {
-    MSG message = {};
-    do {
-        if (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageA(&message);
-        } else {
-            view.advance(inputState);
-            renderFrame(resources, view);  // its present paces the loop
-        }
-    } while (message.message != WM_QUIT);
-}
 
 }  // namespace
 
@@ -81,19 +31,11 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine
     std::string modelPath = lpCmdLine[0] == '\0' ? kDefaultModelPath : lpCmdLine;
 
     // Read the model: the only failure the user is told about, before any window exists.
-    StlMesh mesh;
-    if (!mesh.load(modelPath.c_str())) {
+    PreparedModel model;
+    if (!prepareModel(modelPath.c_str(), model)) {
         MessageBoxA(nullptr, kLoadErrorText, kLoadErrorCaption, MB_OK);
         return -1;
     }
-
-    // Bounds of the model as read, then the welded model that is drawn from here on.
-    ModelBounds bounds = mesh.computeBounds();
-    std::vector<ModelVertex> weldedVertices;
-    std::vector<uint32_t> weldedIndices;
-    // A model drawn in units so small that its neighbouring corners lie within the merging
-    // distance would be crushed by the weld: it is welded again, merging only equal positions.
-    weldModel(mesh.vertices, mesh.indices, weldedVertices, weldedIndices);
 
     // The window, then the device on it, then the view and the loop. A failure here ends the
     // start-up silently with exit code 0.
@@ -101,8 +43,8 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine
     if (window) {
         ShowWindow(window, nShowCmd);
         RenderResources resources;
-        if (resources.create(window, weldedVertices, weldedIndices, bounds)) {
-            ViewState view(bounds);
+        if (resources.create(window, model.vertices, model.indices, model.bounds)) {
+            ViewState view(model.bounds);
             runMessagePump(resources, view);
         }
         resources.release();

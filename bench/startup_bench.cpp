@@ -1,8 +1,9 @@
-// Start-up benchmark of the viewer: runs the start-up sequence of WinMain step by step on each
-// model given (StlMesh::load, computeBounds, weldVertices, the window, RenderResources::create,
-// the first renderFrame), timing each step, then measures the frame rate with the window open.
+// Start-up benchmark of the viewer: runs the start-up steps of WinMain, the program's own
+// functions, one after the other on the model given (prepareModel: load, bounds and weld;
+// createMainWindow; RenderResources::create; the first frame of the pump), timing each step,
+// then measures the frame rate with the window open. One model per process, as a start-up is.
 //
-//   startup_bench [--frames N] [--write-sphere TRIANGLES PATH] [--split] model.stl...
+//   startup_bench [--frames N] [--write-sphere TRIANGLES PATH] [--split] [model.stl]
 //
 // --split times, in a fresh process, the device and swap chain and then the effect build on
 // it, both cold (RenderResources::create makes them in one call).
@@ -22,10 +23,10 @@
 #include <string>
 #include <vector>
 
+#include "app/main_window.h"
+#include "app/message_pump.h"
+#include "app/prepare_model.h"
 #include "app/view_state.h"
-#include "mesh/stl_mesh.h"
-#include "mesh/weld.h"
-#include "render/render_frame.h"
 #include "render/render_resources.h"
 #include "render/swap_chain_desc.h"
 #include "tests/support/test_window.h"
@@ -42,9 +43,7 @@ double millisecondsSince(Clock::time_point start)
 void pumpMessages()
 {
     MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
+    while (dispatchWaitingMessage(message)) {
     }
 }
 
@@ -89,33 +88,27 @@ bool writeSphere(const char* path, uint32_t triangles)
 }
 
 // One model through the start-up sequence, then frames with the window open.
-bool benchmarkModel(const char* path, int frames)
+bool benchmarkModel(HINSTANCE instance, const char* path, int frames)
 {
     const Clock::time_point start = Clock::now();
 
-    StlMesh mesh;
-    if (!mesh.load(path)) {
+    PreparedModel model;
+    if (!prepareModel(path, model)) {
         std::fprintf(stderr, "%s: cannot be read\n", path);
         return false;
     }
-    const double loaded = millisecondsSince(start);
-
-    ModelBounds bounds = mesh.computeBounds();
-    std::vector<ModelVertex> weldedVertices;
-    std::vector<uint32_t> weldedIndices;
-    weldModel(mesh.vertices, mesh.indices, weldedVertices, weldedIndices);
     const double welded = millisecondsSince(start);
 
-    HWND window = testsupport::createTestWindow("startup_bench");
+    HWND window = createMainWindow(instance);
     if (window == nullptr) {
-        std::fprintf(stderr, "CreateWindowExA failed\n");
+        std::fprintf(stderr, "createMainWindow failed\n");
         return false;
     }
     ShowWindow(window, SW_SHOWNORMAL);
     const double windowShown = millisecondsSince(start);
 
     RenderResources resources;
-    const bool created = resources.create(window, weldedVertices, weldedIndices, bounds);
+    const bool created = resources.create(window, model.vertices, model.indices, model.bounds);
     const double resourcesMade = millisecondsSince(start);
     if (!created) {
         std::fprintf(stderr, "RenderResources::create failed\n");
@@ -124,11 +117,10 @@ bool benchmarkModel(const char* path, int frames)
         return false;
     }
 
-    ViewState view(bounds);
+    ViewState view(model.bounds);
     const Clock::time_point firstFrameStart = Clock::now();
     pumpMessages();
-    view.advance(inputState);
-    renderFrame(resources, view);
+    renderNextFrame(resources, view);
     const double firstFrame = millisecondsSince(firstFrameStart);
     const double total = resourcesMade + firstFrame;
     // Wall-clock time of the first presented frame, for a caller that noted the process start.
@@ -141,16 +133,14 @@ bool benchmarkModel(const char* path, int frames)
     for (int i = 0; i < frames; ++i) {
         pumpMessages();
         inputState.dragTotalX += 2;
-        view.advance(inputState);
-        renderFrame(resources, view);
+        renderNextFrame(resources, view);
     }
     const double framesTime = millisecondsSince(framesStart);
 
     std::printf("%s\n", path);
-    std::printf("  triangles %zu, welded vertices %zu\n", mesh.indices.size() / 3,
-                weldedVertices.size());
-    std::printf("  load                    %9.1f ms\n", loaded);
-    std::printf("  bounds + weld           %9.1f ms\n", welded - loaded);
+    std::printf("  triangles %zu, welded vertices %zu\n", model.indices.size() / 3,
+                model.vertices.size());
+    std::printf("  load + bounds + weld    %9.1f ms\n", welded);
     std::printf("  window                  %9.1f ms\n", windowShown - welded);
     std::printf("  RenderResources::create %9.1f ms\n", resourcesMade - windowShown);
     std::printf("  first frame             %9.1f ms\n", firstFrame);
@@ -162,7 +152,6 @@ bool benchmarkModel(const char* path, int frames)
     resources.release();
     DestroyWindow(window);
     pumpMessages();
-    inputState = InputState{};
     return true;
 }
 
@@ -204,7 +193,7 @@ bool benchmarkDeviceAndEffect()
 
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int)
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR lpCmdLine, int)
 {
     // Arguments arrive joined by single blanks.
     std::vector<std::string> args;
@@ -217,6 +206,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int)
 
     int frames = 120;
     bool ok = true;
+    const char* model = nullptr;
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--frames" && i + 1 < args.size()) {
             frames = std::atoi(args[++i].c_str());
@@ -230,9 +220,13 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int)
                 std::fprintf(stderr, "%s: cannot be written\n", path.c_str());
                 return 1;
             }
+        } else if (model == nullptr) {
+            model = args[i].c_str();
         } else {
-            ok = benchmarkModel(args[i].c_str(), frames) && ok;
+            std::fprintf(stderr, "one model per process: %s is a second one\n", args[i].c_str());
+            return 1;
         }
     }
+    if (model != nullptr) ok = benchmarkModel(instance, model, frames) && ok;
     return ok ? 0 : 1;
 }

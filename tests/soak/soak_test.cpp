@@ -1,13 +1,12 @@
-// A long run of the viewer's frame: the sample model read and welded as at start-up, the
-// program's window procedure fed scripted input (drags, wheel turns both ways, every key) and
-// 1,000 frames through renderFrame. After a warm-up, resident memory may grow only by a small
+// A long run of the viewer's frame: the sample model prepared and the main window made by the
+// program's start-up steps, its window procedure fed scripted input (drags, wheel turns both
+// ways, every key) and 1,000 frames as the message pump draws them. After a warm-up, resident memory may grow only by a small
 // bound and the layer's live-object count must not change; release() must then leave none.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include <unistd.h>
 
@@ -15,14 +14,12 @@
 #include <d3d10.h>
 #include <platform_debug.h>
 
+#include "app/main_window.h"
+#include "app/message_pump.h"
+#include "app/prepare_model.h"
 #include "app/view_state.h"
-#include "app/window_proc.h"
-#include "mesh/stl_mesh.h"
-#include "mesh/weld.h"
-#include "render/render_frame.h"
 #include "render/render_resources.h"
 #include "tests/render/render_test_support.h"
-#include "tests/support/test_window.h"
 #include "tools/sample_model.h"
 
 namespace {
@@ -42,20 +39,6 @@ long residentKiB() {
         std::fclose(statm);
     }
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
-
-// The program's window: its class runs windowProc; client area 800 x 800, shown.
-HWND createViewerWindow() {
-    WNDCLASSEXA windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = windowProc;
-    windowClass.lpszClassName = "soak";
-    if (!RegisterClassExA(&windowClass))
-        return nullptr;
-    HWND window = testsupport::createTestWindow("soak", "soak");
-    if (window)
-        ShowWindow(window, SW_SHOWNORMAL);
-    return window;
 }
 
 // The input of frame i, posted to the window as the system would: a left-button drag that goes
@@ -83,19 +66,16 @@ TEST(Soak, ThousandFramesKeepMemoryAndObjectsSteady) {
     SampleModelShape shape;
     shape.rings = 120;
     ASSERT_TRUE(writeSampleModel("soak.stl", shape));
-    StlMesh mesh;
-    ASSERT_TRUE(mesh.load("soak.stl"));
-    const ModelBounds bounds = mesh.computeBounds();
-    std::vector<ModelVertex> weldedVertices;
-    std::vector<uint32_t> weldedIndices;
-    weldModel(mesh.vertices, mesh.indices, weldedVertices, weldedIndices);
+    PreparedModel model;
+    ASSERT_TRUE(prepareModel("soak.stl", model));
 
     const long objectsBefore = PlatformLiveObjectCount();
-    HWND window = createViewerWindow();
+    HWND window = createMainWindow(nullptr);
     ASSERT_NE(window, nullptr);
+    ShowWindow(window, SW_SHOWNORMAL);
     RenderResources resources;
-    ASSERT_TRUE(resources.create(window, weldedVertices, weldedIndices, bounds));
-    ViewState view(bounds);
+    ASSERT_TRUE(resources.create(window, model.vertices, model.indices, model.bounds));
+    ViewState view(model.bounds);
 
     // Resident memory is sampled every 10 frames. Transient peaks (llvmpipe's worker threads,
     // allocator arenas) come and go; a leak raises the floor. So the lowest sample of the 100
@@ -107,16 +87,13 @@ TEST(Soak, ThousandFramesKeepMemoryAndObjectsSteady) {
     for (int i = 0; i < kFrames; ++i) {
         postScriptedInput(window, i);
         MSG message;
-        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageA(&message);
+        while (dispatchWaitingMessage(message)) {
         }
         keysSeen += inputState.keyW + inputState.keyS + inputState.keyA + inputState.keyD +
                     inputState.keyQ;
         const float yawBefore = view.yaw;
-        view.advance(inputState);
+        renderNextFrame(resources, view);
         framesWithDrag += view.yaw != yawBefore;
-        renderFrame(resources, view);
 
         const int frame = i + 1;
         if (frame == kWarmUpFrames)
