@@ -30,7 +30,10 @@ void removeScratch() { std::remove(scratchPath().c_str()); }
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool registered = (std::atexit(removeScratch), true);
+    // The path first: statics go in the reverse order of their making, and removeScratch at
+    // exit needs the path still there (made after the registration, it went first and the
+    // file stayed).
+    static const bool registered = (scratchPath(), std::atexit(removeScratch), true);
     (void)registered;
     FILE* out = std::fopen(scratchPath().c_str(), "wb");
     FUZZ_CHECK(out != nullptr, "cannot write the scratch file");

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/temp_file.h"
+
 struct StlTriangle {
     float corners[9];
     float storedNormal[3] = {0.0f, 0.0f, 0.0f};
@@ -33,14 +35,12 @@ inline std::string stlBytes(const std::vector<StlTriangle>& triangles) {
     return stlBytes(triangles, static_cast<uint32_t>(triangles.size()));
 }
 
-// Writes a file into the test's temporary directory and returns its path.
-inline std::string writeTempFile(const std::string& name, const std::string& bytes) {
+// Writes a file into the test's temporary directory, removed when the holder goes.
+inline testsupport::TempFile writeTempFile(const std::string& name, const std::string& bytes) {
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string unique = std::string(info->test_suite_name()) + "_" + info->name() + "_" + name;
     for (char& c : unique)
         if (c == '/')
             c = '_';
-    const std::string path = ::testing::TempDir() + "mesh_" + unique;
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), bytes.size());
-    return path;
+    return testsupport::TempFile("mesh_" + unique, bytes);
 }

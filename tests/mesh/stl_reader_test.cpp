@@ -183,7 +183,7 @@ TEST(StlReader, ForgedCountFailsWithoutAllocatingForIt) {
     // One record present, fifty million announced (3.6 GB of vertices): rejected by the size
     // check, so no list is reserved for the announced count.
     StlMesh mesh;
-    const std::string path = writeTempFile("forged.stl", stlBytes({kUnitTriangle}, 50000000u));
+    const testsupport::TempFile path = writeTempFile("forged.stl", stlBytes({kUnitTriangle}, 50000000u));
     AllocationTracker tracker;
     EXPECT_FALSE(mesh.load(path.c_str()));
     EXPECT_LT(tracker.largest(), size_t(1) << 20);

@@ -18,6 +18,7 @@
 
 #include "platform/d3d10/effect_binding.h"
 #include "tests/platform/d3d10/device_fixture.h"
+#include "tests/support/temp_file.h"
 
 namespace {
 
@@ -27,11 +28,8 @@ using d3d10test::Rgba;
 
 // CTest runs every case in a process of its own, in parallel: the file name carries the
 // process id, so that no case reads another's effect.
-std::string writeEffect(const char* name, const std::string& text) {
-    std::string path = ::testing::TempDir() + "d3dx10_" + std::to_string(static_cast<long>(getpid())) +
-                       "_" + name;
-    std::ofstream(path, std::ios::binary) << text;
-    return path;
+testsupport::TempFile writeEffect(const char* name, const std::string& text) {
+    return testsupport::TempFile("d3dx10_" + std::to_string(static_cast<long>(getpid())) + "_" + name, text);
 }
 
 constexpr UINT kTargetSize = 64;  // the offscreen targets of these tests
@@ -83,12 +81,11 @@ protected:
 
     // Compiles `source` (written to a file) with the program's arguments.
     HRESULT create(const std::string& source, std::string* errors = nullptr) {
-        std::string path = writeEffect("test.fx", source);
+        const testsupport::TempFile path = writeEffect("test.fx", source);
         Ref<ID3D10Blob> blob;
         HRESULT hr = D3DX10CreateEffectFromFileA(path.c_str(), nullptr, nullptr, "fx_4_0",
                                                  D3D10_SHADER_ENABLE_STRICTNESS, 0, device.get(), nullptr,
                                                  nullptr, &effect_, &blob, nullptr);
-        std::remove(path.c_str());
         if (blob.get() && errors) *errors = static_cast<const char*>(blob->GetBufferPointer());
         if (FAILED(hr) && blob.get()) ADD_FAILURE() << static_cast<const char*>(blob->GetBufferPointer());
         return hr;
@@ -390,7 +387,7 @@ INSTANTIATE_TEST_SUITE_P(Blocks, EffectState, ::testing::ValuesIn(kStateCases),
 // ---- errors of the public call ----
 
 TEST_F(EffectDeviceTest, CompileErrorComesBackAsTextNamingFileLineAndColumn) {
-    std::string path = writeEffect("broken.fx", std::string(kQuadVS) +
+    const testsupport::TempFile path = writeEffect("broken.fx", std::string(kQuadVS) +
         "float4 PS() : SV_Target\n{\n    return colour;\n}\n"
         "technique10 t { pass a { SetVertexShader(CompileShader(vs_4_0, QuadVS())); SetGeometryShader(NULL);\n"
         "  SetPixelShader(CompileShader(ps_4_0, PS())); SetRasterizerState(noCull); } }\n");
@@ -406,7 +403,7 @@ TEST_F(EffectDeviceTest, CompileErrorComesBackAsTextNamingFileLineAndColumn) {
     std::string text(static_cast<const char*>(errors->GetBufferPointer()));
     EXPECT_EQ(errors->GetBufferSize(), text.size() + 1);  // zero-terminated
     // kQuadVS takes lines 1 to 4 (it starts with a line break): "return colour;" is line 7.
-    EXPECT_EQ(text.rfind(path + "(7,12): error X3004: undeclared identifier 'colour'", 0), 0u) << text;
+    EXPECT_EQ(text.rfind(path.path() + "(7,12): error X3004: undeclared identifier 'colour'", 0), 0u) << text;
 }
 
 TEST_F(EffectDeviceTest, MissingFileFailsWithoutBlob) {
@@ -420,7 +417,7 @@ TEST_F(EffectDeviceTest, MissingFileFailsWithoutBlob) {
 }
 
 TEST_F(EffectDeviceTest, UnsupportedArgumentsFail) {
-    std::string path = writeEffect("args.fx", std::string(kQuadVS));
+    const testsupport::TempFile path = writeEffect("args.fx", std::string(kQuadVS));
     Ref<ID3D10Blob> errors;
     EXPECT_EQ(D3DX10CreateEffectFromFileA(path.c_str(), nullptr, nullptr, "fx_5_0", 0, 0, device.get(),
                                           nullptr, nullptr, &effect_, &errors, nullptr), E_INVALIDARG);
