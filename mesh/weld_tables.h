@@ -107,8 +107,9 @@ private:
 };
 
 inline bool isFinite(const float* p) {
-    // non-short-circuit: one branch for the three tests
-    return std::isfinite(p[0]) & std::isfinite(p[1]) & std::isfinite(p[2]);
+    // Non-short-circuit, as integers: one branch for the three tests.
+    const int x = std::isfinite(p[0]), y = std::isfinite(p[1]), z = std::isfinite(p[2]);
+    return (x & y & z) != 0;
 }
 
 inline bool hasInfinity(const float* p) {
