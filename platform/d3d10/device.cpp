@@ -137,6 +137,15 @@ void Device::releaseInternalRef() {
     destroyIfUnused();
 }
 
+void holdDevice(Device* device) { device->addInternalRef(); }
+
+void letGoOfDevice(Device* device) { device->releaseInternalRef(); }
+
+ID3D10Device* deviceForCaller(Device* device) {
+    device->AddRef();
+    return device;
+}
+
 void Device::destroyIfUnused() {
     if (refs_ == 0 && internalRefs_ == 0 && !releasing_) delete this;
 }

@@ -38,20 +38,6 @@ class DepthStencilView;
 class ShaderResourceView;
 class InputLayout;
 
-// Everything a device makes. Each child keeps the device (and its context) alive through a
-// reference the program never sees, so releasing the device first cannot leave a child
-// without its GL objects' context.
-template <class Iface, const IID&... Iids>
-class DeviceChild : public ComObject<Iface, Iids...> {
-public:
-    explicit DeviceChild(Device* device);
-    ~DeviceChild() override;
-    void STDMETHODCALLTYPE GetDevice(ID3D10Device** ppDevice) override;
-
-protected:
-    Device* device_;
-};
-
 // What Direct3D shows bound to the pipeline, each binding holding a reference.
 struct PipelineBindings {
     static constexpr UINT kVertexSlots = D3D10_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT;
@@ -213,22 +199,5 @@ private:
 // The layer's object behind an interface pointer the program passes in; every such pointer was
 // made by this layer.
 Device* toDevice(ID3D10Device* device);
-
-template <class Iface, const IID&... Iids>
-DeviceChild<Iface, Iids...>::DeviceChild(Device* device) : device_(device) {
-    device_->addInternalRef();
-}
-
-template <class Iface, const IID&... Iids>
-DeviceChild<Iface, Iids...>::~DeviceChild() {
-    device_->releaseInternalRef();
-}
-
-template <class Iface, const IID&... Iids>
-void STDMETHODCALLTYPE DeviceChild<Iface, Iids...>::GetDevice(ID3D10Device** ppDevice) {
-    if (ppDevice == nullptr) return;
-    device_->AddRef();
-    *ppDevice = device_;
-}
 
 }  // namespace platform::gl

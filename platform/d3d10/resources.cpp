@@ -1,5 +1,6 @@
 #include "platform/d3d10/resources.h"
 
+#include "platform/d3d10/device.h"
 #include "platform/d3d10/framebuffer_cache.h"
 
 #include <algorithm>

@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/d3d10/device.h"
+#include "platform/common/com_ref.h"
+#include "platform/d3d10/device_child.h"
 #include "platform/d3d10/formats.h"
 #include "platform/d3d10/validation.h"
 
