@@ -13,6 +13,8 @@ start_xvfb "$root/build"
 
 cd "$root/build"
 # CTest runs a test per core, and llvmpipe would start a drawing thread per core in each of
-# them; the tests that reserve more cores (PROCESSORS) say how many threads they may use.
+# them: two each, unless LP_NUM_THREADS says otherwise. The tests that reserve more cores
+# (CTest's PROCESSORS: the soak and the rendering end-to-end tests) unset it again and draw with
+# a thread per core.
 export LP_NUM_THREADS="${LP_NUM_THREADS:-2}"
 ctest --output-on-failure -j"$(nproc)" 

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# One row of the bad-input table (README): the viewer started on a bad model path, and what the
+# One row of the bad-input table (docs/testing.md): the viewer started on a bad model path, and what the
 # user gets. Usage: bad_input.sh ROW
 #   refused rows: the message box "STLファイルエラー" before any main window; Return dismisses it
 #                 and the viewer exits with -1, promptly (nothing it opens may block)
