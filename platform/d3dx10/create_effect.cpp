@@ -5,6 +5,7 @@
 #include "platform/common/blob.h"
 #include "platform/common/report.h"
 #include "platform/d3dx10/effect.h"
+#include "platform/d3dx10/fx_diagnostics.h"
 
 #include <cstring>
 #include <fstream>

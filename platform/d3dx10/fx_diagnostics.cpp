@@ -1,6 +1,8 @@
 // Error texts of the effect compiler; see fx_diagnostics.h.
 #include "platform/d3dx10/fx_diagnostics.h"
 
+#include "platform/d3dx10/fx_source_map.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -12,15 +14,6 @@ namespace platform::fx {
 const char* const kGlslangSourceName = "effect";
 
 namespace {
-
-std::vector<std::string> lines(const std::string& s) {
-    std::vector<std::string> out;
-    std::string line;
-    std::istringstream in(s);
-    while (std::getline(in, line)) out.push_back(line);
-    return out;
-}
-
 
 // "12: 'token' : message" after "ERROR: effect:", as a diagnostic on line 12.
 Diagnostic locatedError(std::string rest, const std::vector<std::string>& originalLines) {
@@ -40,8 +33,8 @@ Diagnostic locatedError(std::string rest, const std::vector<std::string>& origin
         }
     }
     if (!token.empty() && d.pos.line >= 1 && d.pos.line <= static_cast<int>(originalLines.size())) {
-        size_t at = originalLines[static_cast<size_t>(d.pos.line) - 1].find(token);
-        if (at != std::string::npos) d.pos.column = static_cast<int>(at) + 1;
+        const int column = tokenColumn(originalLines[static_cast<size_t>(d.pos.line) - 1], token);
+        if (column > 0) d.pos.column = column;
     }
     while (!rest.empty() && rest.back() == ' ') rest.pop_back();
     // glslang's wording for the error the HLSL compiler calls X3004.
@@ -133,9 +126,9 @@ void appendGlslangLog(const std::string& log, const std::string& original, Sourc
                       const std::string& entryPoint, std::vector<Diagnostic>& diagnostics) {
     const std::string errorPrefix = "ERROR: ";
     const std::string located = std::string(kGlslangSourceName) + ":";
-    std::vector<std::string> originalLines = lines(original);
+    std::vector<std::string> originalLines = sourceLines(original);
     bool any = false;
-    for (const std::string& line : lines(log)) {
+    for (const std::string& line : sourceLines(log)) {
         if (line.compare(0, errorPrefix.size(), errorPrefix) != 0) continue;
         std::string rest = line.substr(errorPrefix.size());
         if (rest.find("compilation errors.") != std::string::npos) continue;
@@ -208,6 +201,37 @@ void dropRepeatedDiagnostics(std::vector<Diagnostic>& diagnostics) {
         if (!seen) unique.push_back(d);
     }
     diagnostics.swap(unique);
+}
+
+std::string formatDiagnostics(const std::string& fileName, const std::vector<Diagnostic>& list) {
+    std::ostringstream out;
+    for (const Diagnostic& d : list) {
+        out << fileName << "(" << d.pos.line << "," << d.pos.column << "): error " << d.code << ": "
+            << d.message << "\n";
+    }
+    return out.str();
+}
+
+int originalColumn(const std::string& original, int line, int column, const std::string& source) {
+    std::vector<std::string> lines = sourceLines(source);
+    std::vector<std::string> originalLines = sourceLines(original);
+    if (line < 1 || line > static_cast<int>(lines.size()) ||
+        line > static_cast<int>(originalLines.size()))
+        return column;
+    const std::string& s = lines[line - 1];
+    const std::string& o = originalLines[line - 1];
+    size_t at = static_cast<size_t>(std::max(column - 1, 0));
+    if (at >= s.size()) return column;
+    // The token starting at `column`, and how many times it occurs before it on the line.
+    size_t end = at + 1;
+    if (std::isalnum(static_cast<unsigned char>(s[at])) || s[at] == '_') {
+        while (end < s.size() && (std::isalnum(static_cast<unsigned char>(s[end])) || s[end] == '_')) ++end;
+    }
+    std::string token = s.substr(at, end - at);
+    int occurrence = 0;
+    for (size_t p = s.find(token); p != std::string::npos && p < at; p = s.find(token, p + 1)) ++occurrence;
+    const int found = tokenColumn(o, token, occurrence);
+    return found > 0 ? found : column;
 }
 
 }  // namespace platform::fx

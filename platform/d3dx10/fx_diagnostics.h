@@ -1,6 +1,7 @@
-// The error texts of the effect compiler, positioned in the file as written: glslang's log
-// turned into diagnostics, the characters its preprocessor cannot read named as the file holds
-// them, and the repeats of errors that several entry points share dropped.
+// The error texts of the effect compiler, positioned in the file as written: their format, the
+// parser's columns mapped back to the file, glslang's log turned into diagnostics, the
+// characters its preprocessor cannot read named as the file holds them, and the repeats of
+// errors that several entry points share dropped.
 #pragma once
 
 #include "platform/d3dx10/fx_parser.h"
@@ -9,6 +10,13 @@
 #include <vector>
 
 namespace platform::fx {
+
+// Formats diagnostics as the compiler prints them: "file(line,column): error X3000: message\n".
+std::string formatDiagnostics(const std::string& fileName, const std::vector<Diagnostic>& list);
+
+// Columns in `source` (preprocessed, whitespace re-flowed) are mapped back to `original` by
+// finding the same token on the same line of the original text.
+int originalColumn(const std::string& original, int line, int column, const std::string& source);
 
 // The name glslang is given for the effect's one source string, and uses in its messages.
 extern const char* const kGlslangSourceName;

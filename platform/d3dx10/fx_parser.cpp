@@ -4,140 +4,14 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
+
+#include "platform/d3dx10/fx_diagnostics.h"
+#include "platform/d3dx10/fx_lexer.h"
+#include "platform/d3dx10/fx_state_names.h"
+#include "platform/d3dx10/fx_type_names.h"
 
 namespace platform::fx {
 namespace {
-
-// ---- tokens ---------------------------------------------------------------------------------
-
-enum class TokenKind { Identifier, Number, String, Punct, End };
-
-struct Token {
-    TokenKind kind = TokenKind::End;
-    std::string text;
-    size_t begin = 0;  // byte range in the source
-    size_t end = 0;
-    SourcePos pos;
-};
-
-bool equalsIgnoreCase(const std::string& a, const char* b) {
-    size_t n = std::strlen(b);
-    if (a.size() != n) return false;
-    for (size_t i = 0; i < n; ++i) {
-        if (std::toupper(static_cast<unsigned char>(a[i])) !=
-            std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
-}
-
-// Where the tokenizer stands in the text.
-struct Cursor {
-    size_t i = 0;
-    int line = 1;
-    size_t lineStart = 0;
-    bool atLineStart = true;
-    SourcePos pos() const { return {line, static_cast<int>(i - lineStart) + 1}; }
-};
-
-// Skips one run of what is no token: a line break, white space, a directive the preprocessor
-// left (#pragma, #line: the shader compiler's) or a comment. False where a token starts.
-bool skipNonToken(const std::string& s, Cursor& at) {
-    const char c = s[at.i];
-    if (c == '\n') {
-        ++at.i;
-        ++at.line;
-        at.lineStart = at.i;
-        at.atLineStart = true;
-        return true;
-    }
-    if (std::isspace(static_cast<unsigned char>(c))) {
-        ++at.i;
-        return true;
-    }
-    if (c == '#' && at.atLineStart) {
-        while (at.i < s.size() && s[at.i] != '\n') ++at.i;
-        return true;
-    }
-    at.atLineStart = false;
-    if (c == '/' && at.i + 1 < s.size() && s[at.i + 1] == '/') {
-        while (at.i < s.size() && s[at.i] != '\n') ++at.i;
-        return true;
-    }
-    if (c == '/' && at.i + 1 < s.size() && s[at.i + 1] == '*') {
-        at.i += 2;
-        while (at.i + 1 < s.size() && !(s[at.i] == '*' && s[at.i + 1] == '/')) {
-            if (s[at.i] == '\n') {
-                ++at.line;
-                at.lineStart = at.i + 1;
-            }
-            ++at.i;
-        }
-        at.i = std::min(s.size(), at.i + 2);
-        return true;
-    }
-    return false;
-}
-
-// The end of the number that starts at `begin`: letters and digits (hex digits, suffixes),
-// points, and the sign of a decimal exponent.
-size_t numberEnd(const std::string& s, size_t begin) {
-    const bool hex = s[begin] == '0' && begin + 1 < s.size() && (s[begin + 1] == 'x' || s[begin + 1] == 'X');
-    size_t i = begin;
-    while (i < s.size()) {
-        char d = s[i];
-        bool exponentSign = (d == '+' || d == '-') && (s[i - 1] == 'e' || s[i - 1] == 'E') && !hex;
-        if (std::isalnum(static_cast<unsigned char>(d)) || d == '.' || exponentSign) ++i;
-        else break;
-    }
-    return i;
-}
-
-// The token that starts at t.begin: its kind and end.
-void scanToken(const std::string& s, Token& t) {
-    const char c = s[t.begin];
-    size_t i = t.begin;
-    if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
-        t.kind = TokenKind::Identifier;
-        while (i < s.size() && (std::isalnum(static_cast<unsigned char>(s[i])) || s[i] == '_')) ++i;
-    } else if (std::isdigit(static_cast<unsigned char>(c)) ||
-               (c == '.' && i + 1 < s.size() && std::isdigit(static_cast<unsigned char>(s[i + 1])))) {
-        t.kind = TokenKind::Number;
-        i = numberEnd(s, t.begin);
-    } else if (c == '"') {
-        t.kind = TokenKind::String;
-        ++i;
-        while (i < s.size() && s[i] != '"' && s[i] != '\n') ++i;
-        if (i < s.size() && s[i] == '"') ++i;
-    } else {
-        t.kind = TokenKind::Punct;
-        ++i;
-    }
-    t.end = i;
-    t.text = s.substr(t.begin, t.end - t.begin);
-}
-
-// Every token of the text, then an End token where the text ends.
-std::vector<Token> tokenize(const std::string& s) {
-    std::vector<Token> tokens;
-    Cursor at;
-    while (at.i < s.size()) {
-        if (skipNonToken(s, at)) continue;
-        Token t;
-        t.begin = at.i;
-        t.pos = at.pos();
-        scanToken(s, t);
-        at.i = t.end;
-        tokens.push_back(t);
-    }
-    Token end;
-    end.kind = TokenKind::End;
-    end.begin = end.end = s.size();
-    end.pos = at.pos();
-    tokens.push_back(end);
-    return tokens;
-}
 
 // ---- errors ---------------------------------------------------------------------------------
 
@@ -152,141 +26,6 @@ struct ParseError {
 }
 
 std::string quoted(const std::string& s) { return "'" + s + "'"; }
-
-// ---- enumerations of the state blocks ---------------------------------------------------------
-
-struct EnumName {
-    const char* name;
-    int value;
-};
-
-const EnumName kBlendNames[] = {
-    {"ZERO", D3D10_BLEND_ZERO}, {"ONE", D3D10_BLEND_ONE}, {"SRC_COLOR", D3D10_BLEND_SRC_COLOR},
-    {"INV_SRC_COLOR", D3D10_BLEND_INV_SRC_COLOR}, {"SRC_ALPHA", D3D10_BLEND_SRC_ALPHA},
-    {"INV_SRC_ALPHA", D3D10_BLEND_INV_SRC_ALPHA}, {"DEST_ALPHA", D3D10_BLEND_DEST_ALPHA},
-    {"INV_DEST_ALPHA", D3D10_BLEND_INV_DEST_ALPHA}, {"DEST_COLOR", D3D10_BLEND_DEST_COLOR},
-    {"INV_DEST_COLOR", D3D10_BLEND_INV_DEST_COLOR}, {"SRC_ALPHA_SAT", D3D10_BLEND_SRC_ALPHA_SAT},
-    {"BLEND_FACTOR", D3D10_BLEND_BLEND_FACTOR}, {"INV_BLEND_FACTOR", D3D10_BLEND_INV_BLEND_FACTOR},
-    {"SRC1_COLOR", D3D10_BLEND_SRC1_COLOR}, {"INV_SRC1_COLOR", D3D10_BLEND_INV_SRC1_COLOR},
-    {"SRC1_ALPHA", D3D10_BLEND_SRC1_ALPHA}, {"INV_SRC1_ALPHA", D3D10_BLEND_INV_SRC1_ALPHA},
-    {nullptr, 0}};
-const EnumName kBlendOpNames[] = {
-    {"ADD", D3D10_BLEND_OP_ADD}, {"SUBTRACT", D3D10_BLEND_OP_SUBTRACT},
-    {"REV_SUBTRACT", D3D10_BLEND_OP_REV_SUBTRACT}, {"MIN", D3D10_BLEND_OP_MIN},
-    {"MAX", D3D10_BLEND_OP_MAX}, {nullptr, 0}};
-const EnumName kComparisonNames[] = {
-    {"NEVER", D3D10_COMPARISON_NEVER}, {"LESS", D3D10_COMPARISON_LESS},
-    {"EQUAL", D3D10_COMPARISON_EQUAL}, {"LESS_EQUAL", D3D10_COMPARISON_LESS_EQUAL},
-    {"GREATER", D3D10_COMPARISON_GREATER}, {"NOT_EQUAL", D3D10_COMPARISON_NOT_EQUAL},
-    {"GREATER_EQUAL", D3D10_COMPARISON_GREATER_EQUAL}, {"ALWAYS", D3D10_COMPARISON_ALWAYS},
-    {nullptr, 0}};
-const EnumName kDepthWriteMaskNames[] = {
-    {"ZERO", D3D10_DEPTH_WRITE_MASK_ZERO}, {"ALL", D3D10_DEPTH_WRITE_MASK_ALL}, {nullptr, 0}};
-const EnumName kStencilOpNames[] = {
-    {"KEEP", D3D10_STENCIL_OP_KEEP}, {"ZERO", D3D10_STENCIL_OP_ZERO},
-    {"REPLACE", D3D10_STENCIL_OP_REPLACE}, {"INCR_SAT", D3D10_STENCIL_OP_INCR_SAT},
-    {"DECR_SAT", D3D10_STENCIL_OP_DECR_SAT}, {"INVERT", D3D10_STENCIL_OP_INVERT},
-    {"INCR", D3D10_STENCIL_OP_INCR}, {"DECR", D3D10_STENCIL_OP_DECR}, {nullptr, 0}};
-const EnumName kFillNames[] = {
-    {"WIREFRAME", D3D10_FILL_WIREFRAME}, {"SOLID", D3D10_FILL_SOLID}, {nullptr, 0}};
-const EnumName kCullNames[] = {
-    {"NONE", D3D10_CULL_NONE}, {"FRONT", D3D10_CULL_FRONT}, {"BACK", D3D10_CULL_BACK},
-    {nullptr, 0}};
-const EnumName kFilterNames[] = {
-    {"MIN_MAG_MIP_POINT", D3D10_FILTER_MIN_MAG_MIP_POINT},
-    {"MIN_MAG_POINT_MIP_LINEAR", D3D10_FILTER_MIN_MAG_POINT_MIP_LINEAR},
-    {"MIN_POINT_MAG_LINEAR_MIP_POINT", D3D10_FILTER_MIN_POINT_MAG_LINEAR_MIP_POINT},
-    {"MIN_POINT_MAG_MIP_LINEAR", D3D10_FILTER_MIN_POINT_MAG_MIP_LINEAR},
-    {"MIN_LINEAR_MAG_MIP_POINT", D3D10_FILTER_MIN_LINEAR_MAG_MIP_POINT},
-    {"MIN_LINEAR_MAG_POINT_MIP_LINEAR", D3D10_FILTER_MIN_LINEAR_MAG_POINT_MIP_LINEAR},
-    {"MIN_MAG_LINEAR_MIP_POINT", D3D10_FILTER_MIN_MAG_LINEAR_MIP_POINT},
-    {"MIN_MAG_MIP_LINEAR", D3D10_FILTER_MIN_MAG_MIP_LINEAR},
-    {"ANISOTROPIC", D3D10_FILTER_ANISOTROPIC},
-    {"COMPARISON_MIN_MAG_MIP_POINT", D3D10_FILTER_COMPARISON_MIN_MAG_MIP_POINT},
-    {"COMPARISON_MIN_MAG_POINT_MIP_LINEAR", D3D10_FILTER_COMPARISON_MIN_MAG_POINT_MIP_LINEAR},
-    {"COMPARISON_MIN_POINT_MAG_LINEAR_MIP_POINT", D3D10_FILTER_COMPARISON_MIN_POINT_MAG_LINEAR_MIP_POINT},
-    {"COMPARISON_MIN_POINT_MAG_MIP_LINEAR", D3D10_FILTER_COMPARISON_MIN_POINT_MAG_MIP_LINEAR},
-    {"COMPARISON_MIN_LINEAR_MAG_MIP_POINT", D3D10_FILTER_COMPARISON_MIN_LINEAR_MAG_MIP_POINT},
-    {"COMPARISON_MIN_LINEAR_MAG_POINT_MIP_LINEAR", D3D10_FILTER_COMPARISON_MIN_LINEAR_MAG_POINT_MIP_LINEAR},
-    {"COMPARISON_MIN_MAG_LINEAR_MIP_POINT", D3D10_FILTER_COMPARISON_MIN_MAG_LINEAR_MIP_POINT},
-    {"COMPARISON_MIN_MAG_MIP_LINEAR", D3D10_FILTER_COMPARISON_MIN_MAG_MIP_LINEAR},
-    {"COMPARISON_ANISOTROPIC", D3D10_FILTER_COMPARISON_ANISOTROPIC},
-    {nullptr, 0}};
-const EnumName kAddressNames[] = {
-    {"WRAP", D3D10_TEXTURE_ADDRESS_WRAP}, {"MIRROR", D3D10_TEXTURE_ADDRESS_MIRROR},
-    {"CLAMP", D3D10_TEXTURE_ADDRESS_CLAMP}, {"BORDER", D3D10_TEXTURE_ADDRESS_BORDER},
-    {"MIRROR_ONCE", D3D10_TEXTURE_ADDRESS_MIRROR_ONCE}, {nullptr, 0}};
-
-// ---- numeric types ----------------------------------------------------------------------------
-
-struct NumericType {
-    ScalarType type = ScalarType::Float;
-    int rows = 1;
-    int columns = 1;
-    bool isMatrix = false;
-    bool isVector = false;
-};
-
-// float, float3, float4x4, int2, uint, bool, half..., matrix, vector. False for anything else.
-bool parseNumericTypeName(const std::string& name, NumericType& out) {
-    if (name == "matrix") {
-        out = NumericType{ScalarType::Float, 4, 4, true, false};
-        return true;
-    }
-    if (name == "vector") {
-        out = NumericType{ScalarType::Float, 1, 4, false, true};
-        return true;
-    }
-    struct Base {
-        const char* name;
-        ScalarType type;
-    };
-    const Base bases[] = {{"float", ScalarType::Float}, {"int", ScalarType::Int},
-                          {"uint", ScalarType::Uint}, {"dword", ScalarType::Uint},
-                          {"bool", ScalarType::Bool}};
-    for (const Base& base : bases) {
-        size_t n = std::strlen(base.name);
-        if (name.compare(0, n, base.name) != 0) continue;
-        std::string rest = name.substr(n);
-        NumericType t;
-        t.type = base.type;
-        if (rest.empty()) {
-            out = t;
-            return true;
-        }
-        if (rest.size() == 1 && rest[0] >= '1' && rest[0] <= '4') {
-            t.columns = rest[0] - '0';
-            t.isVector = true;
-            out = t;
-            return true;
-        }
-        if (rest.size() == 3 && rest[0] >= '1' && rest[0] <= '4' && rest[1] == 'x' &&
-            rest[2] >= '1' && rest[2] <= '4') {
-            t.rows = rest[0] - '0';
-            t.columns = rest[2] - '0';
-            t.isMatrix = true;
-            out = t;
-            return true;
-        }
-    }
-    return false;
-}
-
-bool isUnsupportedObjectType(const std::string& name) {
-    static const char* const names[] = {
-        "Texture1D", "Texture1DArray", "Texture2DArray", "Texture2DMS", "Texture2DMSArray",
-        "Texture3D", "TextureCube", "TextureCubeArray", "Texture", "texture", "Buffer",
-        "sampler", "sampler1D", "sampler2D", "sampler3D", "samplerCUBE", "sampler_state",
-        "SamplerComparisonState", "VertexShader", "PixelShader", "GeometryShader",
-        "string", "RenderTargetView", "DepthStencilView", "half", "double", "min16float",
-        "RWTexture2D", "RWBuffer", "StructuredBuffer", "ByteAddressBuffer", "tbuffer",
-        "technique", "technique11", "fxgroup", "shared", "pass", nullptr};
-    for (const char* const* n = names; *n; ++n) {
-        if (name == *n) return true;
-    }
-    if (name.compare(0, 4, "half") == 0 || name.compare(0, 6, "double") == 0) return true;
-    return false;
-}
 
 // ---- parser -----------------------------------------------------------------------------------
 
@@ -1012,21 +751,6 @@ private:
     }
 };
 
-std::vector<std::string> splitLines(const std::string& s) {
-    std::vector<std::string> lines;
-    std::string line;
-    for (char c : s) {
-        if (c == '\n') {
-            lines.push_back(line);
-            line.clear();
-        } else if (c != '\r') {
-            line.push_back(c);
-        }
-    }
-    lines.push_back(line);
-    return lines;
-}
-
 }  // namespace
 
 D3D10_SAMPLER_DESC defaultSamplerDesc() {
@@ -1040,39 +764,6 @@ D3D10_SAMPLER_DESC defaultSamplerDesc() {
     d.MinLOD = -D3D10_FLOAT32_MAX;
     d.MaxLOD = D3D10_FLOAT32_MAX;
     return d;
-}
-
-std::string formatDiagnostics(const std::string& fileName, const std::vector<Diagnostic>& list) {
-    std::ostringstream out;
-    for (const Diagnostic& d : list) {
-        out << fileName << "(" << d.pos.line << "," << d.pos.column << "): error " << d.code << ": "
-            << d.message << "\n";
-    }
-    return out.str();
-}
-
-int originalColumn(const std::string& original, int line, int column, const std::string& source) {
-    std::vector<std::string> sourceLines = splitLines(source);
-    std::vector<std::string> originalLines = splitLines(original);
-    if (line < 1 || line > static_cast<int>(sourceLines.size()) ||
-        line > static_cast<int>(originalLines.size()))
-        return column;
-    const std::string& s = sourceLines[line - 1];
-    const std::string& o = originalLines[line - 1];
-    size_t at = static_cast<size_t>(std::max(column - 1, 0));
-    if (at >= s.size()) return column;
-    // The token starting at `column`, and how many times it occurs before it on the line.
-    size_t end = at + 1;
-    if (std::isalnum(static_cast<unsigned char>(s[at])) || s[at] == '_') {
-        while (end < s.size() && (std::isalnum(static_cast<unsigned char>(s[end])) || s[end] == '_')) ++end;
-    }
-    std::string token = s.substr(at, end - at);
-    int occurrence = 0;
-    for (size_t p = s.find(token); p != std::string::npos && p < at; p = s.find(token, p + 1)) ++occurrence;
-    size_t p = o.find(token);
-    for (int i = 0; i < occurrence && p != std::string::npos; ++i) p = o.find(token, p + 1);
-    if (p == std::string::npos) return column;
-    return static_cast<int>(p) + 1;
 }
 
 bool parseEffect(const std::string& source, const std::string& original, ParsedEffect& effect,

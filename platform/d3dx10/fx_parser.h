@@ -45,9 +45,6 @@ struct Diagnostic {
     std::string message;
 };
 
-// Formats diagnostics as the compiler prints them: "file(line,column): error X3000: message\n".
-std::string formatDiagnostics(const std::string& fileName, const std::vector<Diagnostic>& list);
-
 enum class ScalarType { Float, Int, Uint, Bool };
 enum class MatrixPacking { Default, RowMajor, ColumnMajor };
 
@@ -136,10 +133,6 @@ D3D10_SAMPLER_DESC defaultSamplerDesc();
 using platform::gl::defaultBlendDesc;
 using platform::gl::defaultDepthStencilDesc;
 using platform::gl::defaultRasterizerDesc;
-
-// Columns in `source` (preprocessed, whitespace re-flowed) are mapped back to `original` by
-// finding the same token on the same line of the original text.
-int originalColumn(const std::string& original, int line, int column, const std::string& source);
 
 // Parses `source`, the preprocessed text of the file, whose lines are the lines of `original`.
 // Returns false with at least one diagnostic on error.

@@ -2,6 +2,7 @@
 // reflection, on any text. A refusal comes with a diagnostic; a build names a compiled shader
 // (or none) for every pass of every technique.
 #include "platform/d3dx10/fx_compiler.h"
+#include "platform/d3dx10/fx_diagnostics.h"
 #include "tests/fuzz/fuzz_check.h"
 
 #include <cstdint>

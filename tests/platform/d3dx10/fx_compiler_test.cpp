@@ -1,6 +1,7 @@
 // Compiling effects to GLSL: reflection of constant buffers, input signatures, semantic-linked
 // varyings, combined samplers, and compiler errors mapped to the file's lines.
 #include "platform/d3dx10/fx_compiler.h"
+#include "platform/d3dx10/fx_diagnostics.h"
 #include "tests/support/read_file.h"
 
 #include <gtest/gtest.h>
@@ -113,6 +114,11 @@ const CompileErrorCase kCompileErrors[] = {
     {"UndeclaredIdentifier",
      "float4 vs(float3 p : POSITION) : SV_Position { return float4(p, 1); }\n"
      "float4 ps() : SV_Target\n{\n    return colour;\n}\n",
+     "test.fx(4,12): error X3004: undeclared identifier 'colour'"},
+    // The same in a CRLF file: glslang's line, the column where the name stands in it.
+    {"UndeclaredIdentifierInCrlfFile",
+     "float4 vs(float3 p : POSITION) : SV_Position { return float4(p, 1); }\r\n"
+     "float4 ps() : SV_Target\r\n{\r\n    return colour;\r\n}\r\n",
      "test.fx(4,12): error X3004: undeclared identifier 'colour'"},
     // The entry point a pass names does not exist: reported where the pass names it.
     {"MissingEntryPoint",

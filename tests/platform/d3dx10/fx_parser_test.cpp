@@ -1,6 +1,7 @@
 // The effect parser: what it reads from the constructs, what it cuts out of the HLSL, and the
 // errors it reports with the line and column of the original file.
 #include "platform/d3dx10/fx_compiler.h"
+#include "platform/d3dx10/fx_diagnostics.h"
 #include "platform/d3dx10/fx_parser.h"
 
 #include <gtest/gtest.h>
@@ -216,6 +217,11 @@ const ErrorCase kErrors[] = {
     // Columns refer to the file as written, not to the preprocessor's re-spaced text.
     {"ColumnOfSpacedToken", "BlendState b {\n\tSrcBlend   =     BOGUS ;\n};\n",
      "test.fx(2,19): error X3000: invalid value 'BOGUS' for state 'SrcBlend'"},
+    // A CRLF file: its '\r's are no columns of the lines' tokens, and the lines are the same.
+    {"ColumnOfSpacedTokenInCrlfFile", "BlendState b {\r\n\tSrcBlend   =     BOGUS ;\r\n};\r\n",
+     "test.fx(2,19): error X3000: invalid value 'BOGUS' for state 'SrcBlend'"},
+    {"MissingSemicolonInCrlfFile", "float x\r\nfloat y;\r\n",
+     "test.fx(2,1): error X3000: syntax error: unexpected token 'float', expected ';'"},
     {"UnterminatedTechnique", "technique10 t {\n  pass p {\n",
      "test.fx(3,1): error X3000: syntax error: unexpected end of file, expected a pass state call"},
 };
