@@ -41,8 +41,8 @@ bool projectBox(const ModelBounds& box, const D3DXMATRIX& m, PixelBox& out)
 {
     double half[3];
     for (int axis = 0; axis < 3; ++axis) {
-        double slack = kRelativeSlack * (std::fabs(double(box.center[axis])) + std::fabs(double(box.halfExtents[axis])));
-        half[axis] = std::fabs(double(box.halfExtents[axis])) + slack;
+        double extent = std::fabs(double(box.halfExtents[axis]));
+        half[axis] = extent + kRelativeSlack * (std::fabs(double(box.center[axis])) + extent);
     }
     out = {DBL_MAX, DBL_MAX, -DBL_MAX, -DBL_MAX};
     for (int corner = 0; corner < 8; ++corner) {
@@ -54,7 +54,8 @@ bool projectBox(const ModelBounds& box, const D3DXMATRIX& m, PixelBox& out)
         // Row vectors: clip = (p, 1) x M.
         double clip[4];
         for (int column = 0; column < 4; ++column) {
-            clip[column] = p[0] * m.m[0][column] + p[1] * m.m[1][column] + p[2] * m.m[2][column] + m.m[3][column];
+            clip[column] = p[0] * m.m[0][column] + p[1] * m.m[1][column] + p[2] * m.m[2][column] +
+                           m.m[3][column];
         }
         if (!std::isfinite(clip[0]) || !std::isfinite(clip[1]) || !(clip[3] > kNearestW)) return false;
         // Clip y = +1 is the top row.
