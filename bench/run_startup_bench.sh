@@ -15,8 +15,10 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(realpath "${1:-$root/build}")"
 "$root/tools/install-deps.sh" --bench   # fstl and the X server, when missing
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j8 --target startup_bench startup_probe make_scan_model mrtviewer rundir >/dev/null
+cmake --build "$build" -j"$(nproc)" --target startup_bench startup_probe make_scan_model mrtviewer rundir >/dev/null
 
+# Before the cd below: a relative path names a directory from where the script was started.
+[ -z "${BASELINE_BUILD:-}" ] || BASELINE_BUILD="$(realpath "$BASELINE_BUILD")"
 work="$(mktemp -d)"
 . "$root/tools/xvfb.sh"
 trap 'stop_xvfb; rm -rf "$work"' EXIT
@@ -44,7 +46,6 @@ run "$work/sphere1m.stl"
 # The viewer against fstl: process start to the first frame shown.
 "$build/bench/weld/make_scan_model" "$work/scan.stl"
 reps="${REPS:-7}"
-[ -z "${BASELINE_BUILD:-}" ] || BASELINE_BUILD="$(realpath "$BASELINE_BUILD")"
 probe() {  # seconds, label, model, program...
   local seconds="$1" label="$2" model="$3"
   shift 3

@@ -1,6 +1,7 @@
 #include "render/render_frame.h"
 
 #include "render/effect_names.h"
+#include "render/glow_reach.h"
 #include "render/swap_chain_desc.h"
 
 namespace {
@@ -20,14 +21,16 @@ ID3D10EffectVariable* variable(const RenderResources& resources, const char* nam
 }
 
 // Binds target as the only render target (no depth), sets the source texture and applies pass name, in that
-// order, so that the pass never binds for reading a texture that is still an output.
+// order, so that the pass never binds for reading a texture that is still an output. The quad
+// passes' rasterizer state has the scissor test on: they write only inside `within`.
 void drawQuadPass(const RenderResources& resources, ID3D10RenderTargetView* target,
-                  ID3D10ShaderResourceView* source, const char* name)
+                  ID3D10ShaderResourceView* source, const char* name, const D3D10_RECT& within)
 {
     ID3D10Device* device = resources.device.get();
     variable(resources, effect_names::kSourceTexture)->AsShaderResource()->SetResource(source);
     ID3D10RenderTargetView* targets[1] = {target};
     device->OMSetRenderTargets(1, targets, nullptr);
+    device->RSSetScissorRects(1, &within);
     resources.technique->GetPassByName(name)->Apply(0);
     device->Draw(4, 0);
 }
@@ -111,36 +114,59 @@ void bindQuad(const RenderResources& resources)
 }
 
 // The model's glow in target 0 blurred across into target 1, then down back into target 0.
-void blurGlow(const RenderResources& resources)
+void blurGlow(const RenderResources& resources, const GlowReach& reach)
 {
     variable(resources, effect_names::kBlurTapCount)->AsScalar()->SetInt(kBlurTapCount);
     variable(resources, effect_names::kBlurStep)->AsVector()->SetFloatVector(kHorizontalBlurStep);
     drawQuadPass(resources, resources.targets[1].renderView.get(),
-                 resources.targets[0].shaderView.get(), effect_names::kBlurPass);
+                 resources.targets[0].shaderView.get(), effect_names::kBlurPass, reach.across);
     variable(resources, effect_names::kBlurStep)->AsVector()->SetFloatVector(kVerticalBlurStep);
     drawQuadPass(resources, resources.targets[0].renderView.get(),
-                 resources.targets[1].shaderView.get(), effect_names::kBlurPass);
+                 resources.targets[1].shaderView.get(), effect_names::kBlurPass, reach.around);
 }
 
 // The blurred glow over the model image in the back buffer.
-void composeGlow(const RenderResources& resources)
+void composeGlow(const RenderResources& resources, const GlowReach& reach)
 {
     variable(resources, effect_names::kBrightnessPower)->AsScalar()->SetFloat(kBrightnessPower);
     drawQuadPass(resources, resources.backBufferView.get(),
-                 resources.targets[0].shaderView.get(), effect_names::kCompositePass);
+                 resources.targets[0].shaderView.get(), effect_names::kCompositePass, reach.around);
 }
 
-}  // namespace
-
-void renderFrame(const RenderResources& resources, const ViewState& view)
+GlowReach reachOf(const RenderResources& resources, const FrameMatrices& matrices)
 {
-    FrameMatrices matrices = frameMatrices(resources, view);
+    return glowReach(resources.modelBox, resources.modelIndexCount > 0,
+                     matrices.worldViewProjection, kBlurTapCount);
+}
+
+void drawFrame(const RenderResources& resources, const ViewState& view, FrameMatrices& matrices,
+               const GlowReach& reach)
+{
     resources.device->RSSetViewports(1, &resources.viewport);
     clearTargets(resources);
     drawModel(resources, view, matrices);
     bindQuad(resources);
-    blurGlow(resources);
-    composeGlow(resources);
+    blurGlow(resources, reach);
+    composeGlow(resources, reach);
     // Present waits for the vertical blank.
     resources.swapChain->Present(1, 0);
+}
+
+}  // namespace
+
+GlowReach frameGlowReach(const RenderResources& resources, const ViewState& view)
+{
+    return reachOf(resources, frameMatrices(resources, view));
+}
+
+void renderFrameWithin(const RenderResources& resources, const ViewState& view, const GlowReach& reach)
+{
+    FrameMatrices matrices = frameMatrices(resources, view);
+    drawFrame(resources, view, matrices, reach);
+}
+
+void renderFrame(const RenderResources& resources, const ViewState& view)
+{
+    FrameMatrices matrices = frameMatrices(resources, view);
+    drawFrame(resources, view, matrices, reachOf(resources, matrices));
 }

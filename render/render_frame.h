@@ -3,8 +3,16 @@
 #pragma once
 
 #include "app/view_state.h"
+#include "render/glow_reach.h"
 #include "render/render_resources.h"
 
 // Draws and presents one image with the current view state. Checks nothing and reports
 // nothing; a failed call is simply tried again next frame.
 void renderFrame(const RenderResources& resources, const ViewState& view);
+
+// The rectangles the glow can reach in the frame renderFrame would draw for this view state.
+GlowReach frameGlowReach(const RenderResources& resources, const ViewState& view);
+
+// The same frame with the blur and composite passes kept to `reach` (renderFrame keeps them to
+// frameGlowReach; the whole target in both gives every pixel to them).
+void renderFrameWithin(const RenderResources& resources, const ViewState& view, const GlowReach& reach);

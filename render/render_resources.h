@@ -41,6 +41,7 @@ struct RenderResources {
     ID3D10EffectTechnique* technique = nullptr;  // "tech" of effect; belongs to the effect
     ComHolder<ID3D10InputLayout> modelLayout;
     D3DXMATRIX baseWorld;
+    ModelBounds modelBox = {};  // the bounds as read: the frame keeps the glow passes near it
     OffscreenTarget targets[2];
     ComHolder<ID3D10Buffer> quadVertexBuffer;
     ComHolder<ID3D10InputLayout> quadLayout;

@@ -100,11 +100,13 @@ DepthStencilState depthOff
     StencilEnable = FALSE;
 };
 
+// The program's scissor rectangle keeps the quads to where the glow can reach.
 RasterizerState quadRaster
 {
     FillMode = SOLID;
     CullMode = NONE;
     DepthClipEnable = TRUE;
+    ScissorEnable = TRUE;
 };
 
 // ---- "p0": the model ----

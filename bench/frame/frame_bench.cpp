@@ -229,6 +229,9 @@ void LayerFrame::clear() {
     static const FLOAT black[4] = {0, 0, 0, 1};
     D3D10_VIEWPORT viewport{0, 0, kSize, kSize, 0.0f, 1.0f};
     device->RSSetViewports(1, &viewport);
+    // The quad passes draw within the scissor rectangle: here every pixel.
+    const D3D10_RECT whole = {0, 0, kSize, kSize};
+    device->RSSetScissorRects(1, &whole);
     device->ClearRenderTargetView(backBufferView, gray);
     device->ClearRenderTargetView(targets[0].renderView, black);
     device->ClearRenderTargetView(targets[1].renderView, black);

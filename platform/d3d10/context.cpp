@@ -211,6 +211,24 @@ void STDMETHODCALLTYPE Device::RSSetViewports(UINT NumViewports, const D3D10_VIE
     }
 }
 
+// Rectangles in pixels from the top left, right and bottom excluded; with the upper-left origin
+// that is GL's scissor box as it stands. A rectangle whose right or bottom lies before its left
+// or top is empty. They take effect where the rasterizer state enables the scissor test; the
+// ones not given become empty, as in Direct3D.
+void STDMETHODCALLTYPE Device::RSSetScissorRects(UINT NumRects, const D3D10_RECT* pRects) {
+    if (NumRects > 16 || (NumRects > 0 && pRects == nullptr)) {
+        reportError("ID3D10Device::RSSetScissorRects", "%u rectangles, at most 16", NumRects);
+        return;
+    }
+    if (!makeCurrent()) return;
+    for (UINT i = 0; i < 16; ++i) {
+        const D3D10_RECT empty = {0, 0, 0, 0};
+        const D3D10_RECT& rect = i < NumRects ? pRects[i] : empty;
+        glScissorIndexed(i, rect.left, rect.top, std::max<LONG>(rect.right - rect.left, 0),
+                         std::max<LONG>(rect.bottom - rect.top, 0));
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Clears: the whole view, whatever the write masks and the scissor test say.
 
@@ -257,7 +275,10 @@ void STDMETHODCALLTYPE Device::ClearState() {
         if (current) bindTextureUnit(gl_, unit, 0);
         bindings_.shaderResources[unit].reset();
     }
-    if (current) bindDefaults();
+    if (current) {
+        bindDefaults();
+        RSSetScissorRects(0, nullptr);
+    }
 }
 
 void STDMETHODCALLTYPE Device::Flush() {

@@ -90,6 +90,7 @@ public:
                                               ID3D10DepthStencilView* pDepthStencilView) override;
     void STDMETHODCALLTYPE RSSetViewports(UINT NumViewports,
                                           const D3D10_VIEWPORT* pViewports) override;
+    void STDMETHODCALLTYPE RSSetScissorRects(UINT NumRects, const D3D10_RECT* pRects) override;
     void STDMETHODCALLTYPE CopyResource(ID3D10Resource* pDstResource,
                                         ID3D10Resource* pSrcResource) override;
     void STDMETHODCALLTYPE ClearRenderTargetView(ID3D10RenderTargetView* pRenderTargetView,

@@ -190,6 +190,62 @@ void applyRasterizerState(GlStateCache& cache, const D3D10_RASTERIZER_DESC& desc
     cache.rasterizerKnown = true;
 }
 
+GlStoredState storeState(const GlStateCache& cache, GLuint textureUnit) {
+    GlStoredState stored;
+    stored.unit = textureUnit;
+    stored.pipeline = cache.pipeline;
+    stored.vertexArray = cache.vertexArray;
+    stored.texture = cache.textures.at(textureUnit);
+    stored.sampler = cache.samplers.at(textureUnit);
+    stored.blendKnown = cache.blendKnown;
+    stored.blend = cache.blend;
+    std::copy(cache.blendFactor, cache.blendFactor + 4, stored.blendFactor);
+    stored.sampleMask = cache.sampleMask;
+    stored.depthStencilKnown = cache.depthStencilKnown;
+    stored.depthStencil = cache.depthStencil;
+    stored.stencilRef = cache.stencilRef;
+    stored.rasterizerKnown = cache.rasterizerKnown;
+    stored.rasterizer = cache.rasterizer;
+    return stored;
+}
+
+namespace {
+
+// A known binding is bound again; an unknown one leaves the record unknown.
+template <class Bind>
+void rebind(GLuint stored, GLuint& record, Bind bind) {
+    if (stored == GlStateCache::kUnknown) {
+        record = GlStateCache::kUnknown;
+    } else {
+        bind(stored);
+    }
+}
+
+}  // namespace
+
+void restoreState(GlStateCache& cache, const GlStoredState& stored) {
+    if (stored.blendKnown) {
+        applyBlendState(cache, stored.blend, stored.blendFactor, stored.sampleMask);
+    } else {
+        cache.blendKnown = false;
+    }
+    if (stored.depthStencilKnown) {
+        applyDepthStencilState(cache, stored.depthStencil, stored.stencilRef);
+    } else {
+        cache.depthStencilKnown = false;
+    }
+    if (stored.rasterizerKnown) {
+        applyRasterizerState(cache, stored.rasterizer);
+    } else {
+        cache.rasterizerKnown = false;
+    }
+    GLuint unit = stored.unit;
+    rebind(stored.sampler, cache.samplers.at(unit), [&](GLuint s) { bindSampler(cache, unit, s); });
+    rebind(stored.texture, cache.textures.at(unit), [&](GLuint t) { bindTextureUnit(cache, unit, t); });
+    rebind(stored.vertexArray, cache.vertexArray, [&](GLuint v) { bindVertexArray(cache, v); });
+    rebind(stored.pipeline, cache.pipeline, [&](GLuint p) { bindProgramPipeline(cache, p); });
+}
+
 void forgetProgramPipeline(GlStateCache& cache, GLuint pipeline) {
     if (pipeline != 0 && cache.pipeline == pipeline) bindProgramPipeline(cache, 0);
 }

@@ -56,6 +56,32 @@ void applyDepthStencilState(GlStateCache& cache, const D3D10_DEPTH_STENCIL_DESC&
                             UINT stencilRef);
 void applyRasterizerState(GlStateCache& cache, const D3D10_RASTERIZER_DESC& desc);
 
+// What the record holds for the program pipeline, the vertex array, one texture unit's texture
+// and sampler, and the three states: taken before code of the layer's own draws with bindings
+// and states of its own (Present's copy), and put back after it, so that the record and GL
+// agree with what the program last applied. A binding or state the record did not know is
+// not known after the restore either: the next call that needs it applies it again.
+struct GlStoredState {
+    GLuint unit = 0;
+    GLuint pipeline = GlStateCache::kUnknown;
+    GLuint vertexArray = GlStateCache::kUnknown;
+    GLuint texture = GlStateCache::kUnknown;
+    GLuint sampler = GlStateCache::kUnknown;
+    bool blendKnown = false;
+    D3D10_BLEND_DESC blend{};
+    FLOAT blendFactor[4] = {};
+    UINT sampleMask = 0;
+    bool depthStencilKnown = false;
+    D3D10_DEPTH_STENCIL_DESC depthStencil{};
+    UINT stencilRef = 0;
+    bool rasterizerKnown = false;
+    D3D10_RASTERIZER_DESC rasterizer{};
+};
+
+GlStoredState storeState(const GlStateCache& cache, GLuint textureUnit);
+// Makes the GL calls that bring back what `stored` holds (none for what did not change).
+void restoreState(GlStateCache& cache, const GlStoredState& stored);
+
 // A GL object is about to be deleted: wherever it is bound, 0 is bound instead, so that a name
 // GL hands out again is never taken for one already bound.
 void forgetProgramPipeline(GlStateCache& cache, GLuint pipeline);

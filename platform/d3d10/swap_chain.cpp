@@ -85,7 +85,7 @@ public:
     // Draws `texture` over the bound window framebuffer of `width` x `height`, then puts back
     // every binding and state it changed, so that the device's record and GL agree as before.
     void draw(GlStateCache& cache, GLuint emptyVertexArray, GLuint texture, GLint width, GLint height) {
-        const Saved before = save(cache);
+        const GlStoredState before = storeState(cache, 0);
         GLfloat viewport[4] = {};
         glGetFloati_v(GL_VIEWPORT, 0, viewport);
 
@@ -100,7 +100,7 @@ public:
         glDrawArrays(GL_TRIANGLES, 0, 3);
 
         glViewportIndexedf(0, viewport[0], viewport[1], viewport[2], viewport[3]);
-        restore(cache, before);
+        restoreState(cache, before);
     }
 
 private:
@@ -108,60 +108,6 @@ private:
         GLint status = GL_FALSE;
         if (program != 0) glGetProgramiv(program, GL_LINK_STATUS, &status);
         return status == GL_TRUE;
-    }
-
-    // What the copy changes, as the record held it before: the bindings of unit 0, the
-    // pipeline and vertex array, and the three states.
-    struct Saved {
-        GLuint pipeline, vertexArray, texture, sampler;
-        bool blendKnown, depthStencilKnown, rasterizerKnown;
-        D3D10_BLEND_DESC blend;
-        FLOAT blendFactor[4];
-        UINT sampleMask;
-        D3D10_DEPTH_STENCIL_DESC depthStencil;
-        UINT stencilRef;
-        D3D10_RASTERIZER_DESC rasterizer;
-    };
-
-    static Saved save(const GlStateCache& cache) {
-        Saved saved{cache.pipeline, cache.vertexArray, cache.textures[0], cache.samplers[0],
-                    cache.blendKnown, cache.depthStencilKnown, cache.rasterizerKnown,
-                    cache.blend, {}, cache.sampleMask, cache.depthStencil, cache.stencilRef,
-                    cache.rasterizer};
-        std::copy(cache.blendFactor, cache.blendFactor + 4, saved.blendFactor);
-        return saved;
-    }
-
-    // Puts back what the record held; a binding or state that was not known stays unknown.
-    static void restore(GlStateCache& cache, const Saved& was) {
-        if (was.blendKnown) {
-            applyBlendState(cache, was.blend, was.blendFactor, was.sampleMask);
-        } else {
-            cache.blendKnown = false;
-        }
-        if (was.depthStencilKnown) {
-            applyDepthStencilState(cache, was.depthStencil, was.stencilRef);
-        } else {
-            cache.depthStencilKnown = false;
-        }
-        if (was.rasterizerKnown) {
-            applyRasterizerState(cache, was.rasterizer);
-        } else {
-            cache.rasterizerKnown = false;
-        }
-        rebind(was.sampler, cache.samplers[0], [&](GLuint s) { bindSampler(cache, 0, s); });
-        rebind(was.texture, cache.textures[0], [&](GLuint t) { bindTextureUnit(cache, 0, t); });
-        rebind(was.vertexArray, cache.vertexArray, [&](GLuint v) { bindVertexArray(cache, v); });
-        rebind(was.pipeline, cache.pipeline, [&](GLuint p) { bindProgramPipeline(cache, p); });
-    }
-
-    template <class Bind>
-    static void rebind(GLuint was, GLuint& record, Bind bind) {
-        if (was == GlStateCache::kUnknown) {
-            record = GlStateCache::kUnknown;
-        } else {
-            bind(was);
-        }
     }
 
     GLuint vertex_ = 0;

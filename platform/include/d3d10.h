@@ -255,6 +255,8 @@ struct D3D10_VIEWPORT {
     FLOAT MaxDepth;
 };
 
+typedef RECT D3D10_RECT;
+
 enum D3D10_FILL_MODE {
     D3D10_FILL_WIREFRAME = 2,
     D3D10_FILL_SOLID = 3
@@ -508,6 +510,7 @@ struct ID3D10Device : IUnknown {
         ID3D10DepthStencilView* pDepthStencilView) = 0;
     virtual void STDMETHODCALLTYPE RSSetViewports(UINT NumViewports,
                                                   const D3D10_VIEWPORT* pViewports) = 0;
+    virtual void STDMETHODCALLTYPE RSSetScissorRects(UINT NumRects, const D3D10_RECT* pRects) = 0;
     virtual void STDMETHODCALLTYPE CopyResource(ID3D10Resource* pDstResource,
                                                 ID3D10Resource* pSrcResource) = 0;
     virtual void STDMETHODCALLTYPE ClearRenderTargetView(ID3D10RenderTargetView* pRenderTargetView,

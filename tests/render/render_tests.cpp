@@ -1,6 +1,7 @@
 // Rendering tests: RenderResources and renderFrame on a real device in a real window, the back
 // buffer read back after each frame.
 #include <cmath>
+#include <cstring>
 #include <regex>
 #include <string>
 
@@ -392,6 +393,148 @@ TEST_F(RenderFrameTest, SpecularKeysRestyleTheModel)
     }
     Image sharper = frameAfter(kSettle);
     EXPECT_LT(brightness(sharper.at(400, 400)), brightness(stronger.at(400, 400)) - 0.05f);
+}
+
+// ---- The glow passes kept to the glow's reach ----
+
+// One frame's view and model: the blur and composite kept to frameGlowReach must give the
+// back buffer of the frame whose glow passes cover the whole target, bit for bit.
+struct ReachCase {
+    const char* name;
+    TestModel (*model)();
+    float yaw;
+    float zoomShare;  // zoomOffset as a share of the camera distance
+    float specPower;
+    float specEff;
+    float modelAlpha;
+    bool wholeTarget;  // the box reaches behind the eye: no pixel can be skipped
+};
+
+void PrintTo(const ReachCase& c, std::ostream* out) { *out << c.name; }
+
+// A box away from the file's origin (the bounds always hold the origin, so it stays near one
+// corner of them), its corners at coordinates of about a thousand.
+TestModel boxAwayFromTheOrigin()
+{
+    TestModel model;
+    const float center[3] = {500.25f, -300.5f, 200.125f};
+    const float half[3] = {480.0f, 290.0f, 190.0f};
+    appendBox(model, center, half);
+    return model;
+}
+
+// A slab much wider than deep and high, so that the box projects far past the target's sides.
+TestModel wideSlab()
+{
+    TestModel model;
+    const float half[3] = {6.0f, 0.4f, 0.5f};
+    appendBox(model, kOrigin, half);
+    return model;
+}
+
+const ReachCase kReachCases[] = {
+    {"FaceOn", cubeWithNose, 0.0f, 0.0f, 2.0f, 0.5f, 1.0f, false},
+    {"TurnedBrightHighlight", cubeWithNose, 0.7f, 0.0f, 4.0f, 1.0f, 1.0f, false},
+    {"HalfFaded", cubeWithBlockTopRight, -2.2f, 0.0f, 1.0f, 1.0f, 0.5f, false},
+    {"FarAway", cube, 0.3f, -0.6f, 3.0f, 1.0f, 1.0f, false},
+    {"AwayFromTheFilesOrigin", boxAwayFromTheOrigin, 1.1f, 0.0f, 2.0f, 1.0f, 1.0f, false},
+    {"WiderThanTheTarget", wideSlab, 0.2f, 0.3f, 2.0f, 1.0f, 1.0f, false},
+    // The eye 1.27 from the centre of the unit cube, turned so that a corner comes nearer.
+    {"CornerBehindTheEye", cube, 0.4f, 0.81f, 2.0f, 1.0f, 1.0f, true},
+};
+
+// Pixels whose four channels are not the same bits in a and b.
+int differingPixels(const Image& a, const Image& b)
+{
+    if (a.rgba.size() != b.rgba.size()) return -1;
+    int count = 0;
+    for (size_t i = 0; i < a.rgba.size(); i += 4) {
+        count += std::memcmp(&a.rgba[i], &b.rgba[i], 4 * sizeof(float)) != 0 ? 1 : 0;
+    }
+    return count;
+}
+
+long long area(const D3D10_RECT& r)
+{
+    return static_cast<long long>(r.right - r.left) * (r.bottom - r.top);
+}
+
+class GlowReachTest : public RenderFrameTest, public ::testing::WithParamInterface<ReachCase> {
+protected:
+    void place(const ReachCase& c, float yawShift)
+    {
+        view->yaw = c.yaw + yawShift;
+        view->zoomOffset = c.zoomShare * view->cameraDistance;
+        view->specPower = c.specPower;
+        view->specEff = c.specEff;
+        view->modelAlpha = c.modelAlpha;
+    }
+
+    Image backBuffer() { return readTexture(resources.device.get(), resources.backBuffer.get()); }
+};
+
+TEST_P(GlowReachTest, KeptToTheReachTheFrameIsTheSameBitForBit)
+{
+    const ReachCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(create(projectEffectText(), c.model()));
+    const GlowReach whole{wholeTarget(), wholeTarget()};
+
+    place(c, 0.0f);
+    renderFrameWithin(resources, *view, whole);
+    const Image everywhere = backBuffer();
+    ASSERT_FALSE(everywhere.rgba.empty());
+    dumpImage(everywhere, std::string("GlowReach.") + c.name + ".whole");
+
+    // A frame of another view first, so that what it left outside this frame's rectangles
+    // would show.
+    place(c, 1.3f);
+    renderFrame(resources, *view);
+    place(c, 0.0f);
+    const GlowReach reach = frameGlowReach(resources, *view);
+    renderFrame(resources, *view);
+    const Image kept = backBuffer();
+    dumpImage(kept, std::string("GlowReach.") + c.name + ".kept");
+    EXPECT_EQ(differingPixels(kept, everywhere), 0);
+
+    const long long full = static_cast<long long>(kSize) * kSize;
+    if (c.wholeTarget) {
+        EXPECT_EQ(area(reach.around), full);
+        EXPECT_EQ(area(reach.across), full);
+    } else {
+        // Something is skipped, and the horizontal blur writes no more than the vertical one.
+        EXPECT_LT(area(reach.around), full);
+        EXPECT_LE(area(reach.across), area(reach.around));
+        EXPECT_GE(reach.across.left, reach.around.left);
+        EXPECT_GE(reach.across.top, reach.around.top);
+        EXPECT_LE(reach.across.right, reach.around.right);
+        EXPECT_LE(reach.across.bottom, reach.around.bottom);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, GlowReachTest, ::testing::ValuesIn(kReachCases),
+                         [](const ::testing::TestParamInfo<ReachCase>& info) { return std::string(info.param.name); });
+
+// The comparison sees a rectangle that stops short of the blur's reach: kept to the model's box
+// alone, the glow's fringe around the silhouette is cut off.
+TEST_F(RenderFrameTest, GlowPassesKeptToTheBoxAloneChangeThePicture)
+{
+    ASSERT_NO_FATAL_FAILURE(create(projectEffectText(), cube()));
+    view->specEff = 1.0f;
+    view->specPower = 2.0f;
+    const GlowReach reach = frameGlowReach(resources, *view);
+    GlowReach box = reach;
+    const LONG blurReach = 20;
+    box.across.left += blurReach;
+    box.across.right -= blurReach;
+    box.around = box.across;
+    box.around.top += blurReach;
+    box.around.bottom -= blurReach;
+    renderFrameWithin(resources, *view, reach);
+    const Image kept = readTexture(resources.device.get(), resources.backBuffer.get());
+    renderFrameWithin(resources, *view, box);
+    const Image cut = readTexture(resources.device.get(), resources.backBuffer.get());
+    ASSERT_FALSE(kept.rgba.empty());
+    EXPECT_GT(differingPixels(kept, cut), 1000);
 }
 
 // ---- Failing creation ----

@@ -214,6 +214,9 @@ protected:
         device->IASetVertexBuffers(0, 1, &buffer, &stride, &offset);
         device->IASetInputLayout(quadLayout_.get());
         device->IASetPrimitiveTopology(D3D10_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
+        // The quad passes draw within the scissor rectangle: here every pixel.
+        const D3D10_RECT whole = {0, 0, kSize, kSize};
+        device->RSSetScissorRects(1, &whole);
         effect_->GetVariableByName("blurUVCount")->AsScalar()->SetInt(count);
         ID3D10EffectVectorVariable* unit = effect_->GetVariableByName("blurUVUnit")->AsVector();
         ID3D10EffectShaderResourceVariable* tex = effect_->GetVariableByName("tex")->AsShaderResource();

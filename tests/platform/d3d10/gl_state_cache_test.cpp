@@ -309,5 +309,104 @@ TEST_F(GlStateCacheTest, ClearsWriteEveryPixelAndLeaveTheAppliedMasksAndScissorA
     EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
 }
 
+// Present's copy stores the record, draws with bindings and states of its own and restores:
+// GL and the record must then hold again what was applied before, on the stored unit.
+TEST_F(GlStateCacheTest, RestoreBringsBackWhatWasStoredInGlAndInTheRecord) {
+    GLuint vertexArrays[2] = {}, textures[2] = {}, otherSampler = 0, otherPipeline = 0;
+    glCreateVertexArrays(2, vertexArrays);
+    glCreateTextures(GL_TEXTURE_2D, 2, textures);
+    glCreateSamplers(1, &otherSampler);
+    glCreateProgramPipelines(1, &otherPipeline);
+    const GLuint unit = 3;
+    bindProgramPipeline(cache, objects.pipeline);
+    bindVertexArray(cache, vertexArrays[0]);
+    bindTextureUnit(cache, unit, textures[0]);
+    bindSampler(cache, unit, objects.sampler);
+    applyBlendState(cache, alphaBlend(), kHalves, 0x3);
+    applyDepthStencilState(cache, greaterWithStencil(), 5);
+    applyRasterizerState(cache, frontCulledCounterClockwise());
+
+    const GlStoredState stored = storeState(cache, unit);
+    bindProgramPipeline(cache, otherPipeline);
+    bindVertexArray(cache, vertexArrays[1]);
+    bindTextureUnit(cache, unit, textures[1]);
+    bindSampler(cache, unit, otherSampler);
+    applyBlendState(cache, defaultBlendDesc(), kOnes, D3D10_DEFAULT_SAMPLE_MASK);
+    applyDepthStencilState(cache, defaultDepthStencilDesc(), 0);
+    applyRasterizerState(cache, defaultRasterizerDesc());
+    restoreState(cache, stored);
+
+    struct Expected {
+        const char* what;
+        GLint gl;
+        GLint want;
+    };
+    glActiveTexture(GL_TEXTURE0 + unit);
+    GLint texture = integer(GL_TEXTURE_BINDING_2D);
+    glActiveTexture(GL_TEXTURE0);
+    GLfloat factor[4] = {};
+    glGetFloatv(GL_BLEND_COLOR, factor);
+    const Expected table[] = {
+        {"pipeline", integer(GL_PROGRAM_PIPELINE_BINDING), static_cast<GLint>(objects.pipeline)},
+        {"vertex array", integer(GL_VERTEX_ARRAY_BINDING), static_cast<GLint>(vertexArrays[0])},
+        {"texture", texture, static_cast<GLint>(textures[0])},
+        {"sampler", samplerAt(unit), static_cast<GLint>(objects.sampler)},
+        {"blend enable", glIsEnabledi(GL_BLEND, 0), GL_TRUE},
+        {"blend equation", integer(GL_BLEND_EQUATION_RGB), GL_FUNC_REVERSE_SUBTRACT},
+        {"blend factor", static_cast<GLint>(factor[0] * 100.0f), 50},
+        {"sample mask", indexed(GL_SAMPLE_MASK_VALUE, 0), 0x3},
+        {"depth function", integer(GL_DEPTH_FUNC), GL_GREATER},
+        {"stencil test", glIsEnabled(GL_STENCIL_TEST), GL_TRUE},
+        {"stencil read mask", integer(GL_STENCIL_VALUE_MASK), 0x0f},
+        {"cull mode", integer(GL_CULL_FACE_MODE), GL_FRONT},
+        {"front face", integer(GL_FRONT_FACE), GL_CCW},
+    };
+    for (const Expected& e : table) EXPECT_EQ(e.gl, e.want) << e.what;
+    EXPECT_EQ(cache.pipeline, objects.pipeline);
+    EXPECT_EQ(cache.vertexArray, vertexArrays[0]);
+    EXPECT_EQ(cache.textures[unit], textures[0]);
+    EXPECT_EQ(cache.samplers[unit], objects.sampler);
+    EXPECT_TRUE(cache.blendKnown && cache.depthStencilKnown && cache.rasterizerKnown);
+    EXPECT_EQ(cache.blend.BlendOp, D3D10_BLEND_OP_REV_SUBTRACT);
+    EXPECT_EQ(cache.stencilRef, 5u);
+    EXPECT_EQ(cache.rasterizer.CullMode, D3D10_CULL_FRONT);
+
+    bindVertexArray(cache, 0);
+    glDeleteVertexArrays(2, vertexArrays);
+    bindTextureUnit(cache, unit, 0);
+    glDeleteTextures(2, textures);
+    forgetSampler(cache, otherSampler);
+    glDeleteSamplers(1, &otherSampler);
+    forgetProgramPipeline(cache, otherPipeline);
+    glDeleteProgramPipelines(1, &otherPipeline);
+}
+
+// What the record did not know before the copy it does not know after it, so the program's
+// next call applies it whatever the copy left in GL.
+TEST_F(GlStateCacheTest, WhatWasUnknownStaysUnknownAfterTheRestore) {
+    const GlStoredState stored = storeState(cache, 0);
+    bindProgramPipeline(cache, objects.pipeline);
+    bindSampler(cache, 0, objects.sampler);
+    applyBlendState(cache, alphaBlend(), kOnes, D3D10_DEFAULT_SAMPLE_MASK);
+    applyDepthStencilState(cache, greaterWithStencil(), 5);
+    applyRasterizerState(cache, frontCulledCounterClockwise());
+    restoreState(cache, stored);
+    EXPECT_EQ(cache.pipeline, GlStateCache::kUnknown);
+    EXPECT_EQ(cache.vertexArray, GlStateCache::kUnknown);
+    EXPECT_EQ(cache.textures[0], GlStateCache::kUnknown);
+    EXPECT_EQ(cache.samplers[0], GlStateCache::kUnknown);
+    EXPECT_FALSE(cache.blendKnown || cache.depthStencilKnown || cache.rasterizerKnown);
+
+    // The same states again reach GL even though GL already holds them: changed behind the
+    // cache first, they must come back.
+    glCullFace(GL_BACK);
+    glBindSampler(0, 0);
+    applyRasterizerState(cache, frontCulledCounterClockwise());
+    bindSampler(cache, 0, objects.sampler);
+    EXPECT_EQ(integer(GL_CULL_FACE_MODE), GL_FRONT);
+    EXPECT_EQ(samplerAt(0), static_cast<GLint>(objects.sampler));
+    forgetSampler(cache, objects.sampler);
+}
+
 }  // namespace
 }  // namespace d3d10test

@@ -400,6 +400,59 @@ INSTANTIATE_TEST_SUITE_P(
                       CullCase{"front_ccw_clockwise", true, false, D3D10_CULL_BACK, TRUE, false}),
     [](const ::testing::TestParamInfo<CullCase>& info) { return std::string(info.param.name); });
 
+// Scissor rectangles count pixels from the top left, right and bottom excluded, and bind only
+// where the rasterizer state enables the test; a rectangle given before a ClearState is gone.
+struct ScissorCase {
+    const char* name;
+    bool enable;
+    bool clearStateAfter;
+    D3D10_RECT rect;
+    D3D10_RECT expected;  // the red pixels
+};
+
+class ScissorTest : public RenderTest, public ::testing::WithParamInterface<ScissorCase> {};
+
+TEST_P(ScissorTest, DrawsOnlyInsideTheRectangleWhereTheStateEnablesIt) {
+    const ScissorCase& c = GetParam();
+    Target target;
+    makeTarget(target);
+    device->ClearRenderTargetView(target.renderView.get(), &kBlack.r);
+    ID3D10RenderTargetView* views[] = {target.renderView.get()};
+    device->OMSetRenderTargets(1, views, nullptr);
+    device->RSSetScissorRects(1, &c.rect);
+    if (c.clearStateAfter) {
+        device->ClearState();
+        device->OMSetRenderTargets(1, views, nullptr);
+        D3D10_VIEWPORT viewport{0, 0, 800, 800, 0.0f, 1.0f};
+        device->RSSetViewports(1, &viewport);
+    }
+    D3D10_RASTERIZER_DESC raster = platform::gl::defaultRasterizerDesc();
+    raster.ScissorEnable = c.enable;
+    platform::gl::setRasterizerState(device.get(), &raster);
+    drawColored(rectangle(-1, -1, 1, 1, 0.5f, kRed));
+
+    std::vector<Rgba> pixels = readBack(target.texture.get());
+    size_t wrong = 0;
+    for (int y = 0; y < 800; ++y) {
+        for (int x = 0; x < 800; ++x) {
+            bool inside = x >= c.expected.left && x < c.expected.right && y >= c.expected.top &&
+                          y < c.expected.bottom;
+            wrong += pixel(pixels, x, y).r != (inside ? 1.0f : 0.0f);
+        }
+    }
+    EXPECT_EQ(wrong, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rectangles, ScissorTest,
+    ::testing::Values(ScissorCase{"top_left_corner", true, false, {0, 0, 30, 10}, {0, 0, 30, 10}},
+                      ScissorCase{"off_centre", true, false, {100, 600, 350, 790}, {100, 600, 350, 790}},
+                      ScissorCase{"past_the_target", true, false, {-50, 700, 900, 1000}, {0, 700, 800, 800}},
+                      ScissorCase{"right_before_left_is_empty", true, false, {300, 300, 200, 400}, {0, 0, 0, 0}},
+                      ScissorCase{"test_off", false, false, {0, 0, 30, 10}, {0, 0, 800, 800}},
+                      ScissorCase{"after_clear_state_empty", true, true, {0, 0, 800, 800}, {0, 0, 0, 0}}),
+    [](const ::testing::TestParamInfo<ScissorCase>& info) { return std::string(info.param.name); });
+
 // Binding for reading a texture that is bound for output binds null instead (said once).
 TEST_F(RenderTest, ReadingATextureBoundForOutputBindsNull) {
     Target source;
