@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,45 @@ HWND createMainWindow(HINSTANCE hInstance) {
                            frame.bottom - frame.top, nullptr, nullptr, hInstance, nullptr);
 }
 
+// Reads the model, takes its bounds and welds it. False when the model cannot be read, or when
+// memory runs out on the way: a model too large for this machine is treated like an unreadable
+// one, and the debugger output says which it was.
+bool prepareModel(const std::string& modelPath, StlMesh& mesh, ModelBounds& bounds,
+                  std::vector<ModelVertex>& weldedVertices, std::vector<uint32_t>& weldedIndices)
+{
+    try {
+        if (!mesh.load(modelPath.c_str())) {
+            return false;
+        }
+        // Bounds of the model as read, then the welded model that is drawn from here on. A
+        // model drawn in units so small that its neighbouring corners lie within the merging
+        // distance would be crushed by the weld: it is welded again, merging only equal
+        // positions.
+        bounds = mesh.computeBounds();
+        weldModel(mesh.vertices, mesh.indices, weldedVertices, weldedIndices);
+        return true;
+    } catch (const std::bad_alloc&) {
+    }
+    // What was made is given back before the message box needs memory of its own.
+    mesh = StlMesh();
+    std::vector<ModelVertex>().swap(weldedVertices);
+    std::vector<uint32_t>().swap(weldedIndices);
+    OutputDebugStringA("the model does not fit in the memory this process may use\n");
+    return false;
+}
+
+// The render resources; memory running out while they are made fails like any other step.
+bool createResources(RenderResources& resources, HWND window, const std::vector<ModelVertex>& weldedVertices,
+                     const std::vector<uint32_t>& weldedIndices, const ModelBounds& bounds)
+{
+    try {
+        return resources.create(window, weldedVertices, weldedIndices, bounds);
+    } catch (const std::bad_alloc&) {
+        OutputDebugStringA("out of memory while the render resources were made\n");
+        return false;
+    }
+}
+
 // One waiting message per turn; a frame whenever none is waiting. The record keeps the last
 // message taken, so the pump ends only once WM_QUIT has been taken and dispatched.
 void runMessagePump(const RenderResources& resources, ViewState& view) {
@@ -80,20 +120,16 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine
     // The whole command line is the path, blanks and quotes included; empty means the default.
     std::string modelPath = lpCmdLine[0] == '\0' ? kDefaultModelPath : lpCmdLine;
 
-    // Read the model: the only failure the user is told about, before any window exists.
+    // Read and prepare the model: the only failure the user is told about, before any window
+    // exists.
     StlMesh mesh;
-    if (!mesh.load(modelPath.c_str())) {
+    ModelBounds bounds = {};
+    std::vector<ModelVertex> weldedVertices;
+    std::vector<uint32_t> weldedIndices;
+    if (!prepareModel(modelPath, mesh, bounds, weldedVertices, weldedIndices)) {
         MessageBoxA(nullptr, kLoadErrorText, kLoadErrorCaption, MB_OK);
         return -1;
     }
-
-    // Bounds of the model as read, then the welded model that is drawn from here on.
-    ModelBounds bounds = mesh.computeBounds();
-    std::vector<ModelVertex> weldedVertices;
-    std::vector<uint32_t> weldedIndices;
-    // A model drawn in units so small that its neighbouring corners lie within the merging
-    // distance would be crushed by the weld: it is welded again, merging only equal positions.
-    weldModel(mesh.vertices, mesh.indices, weldedVertices, weldedIndices);
 
     // The window, then the device on it, then the view and the loop. A failure here ends the
     // start-up silently with exit code 0.
@@ -101,7 +137,7 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine
     if (window) {
         ShowWindow(window, nShowCmd);
         RenderResources resources;
-        if (resources.create(window, weldedVertices, weldedIndices, bounds)) {
+        if (createResources(resources, window, weldedVertices, weldedIndices, bounds)) {
             ViewState view(bounds);
             runMessagePump(resources, view);
         }
