@@ -156,7 +156,7 @@ void endServer() {
 }  // namespace
 
 bool startCompilerProcess() {
-    if (server.pid > 0) return true;
+    if (server.socket >= 0) return true;
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return false;
     const pid_t pid = ::fork();

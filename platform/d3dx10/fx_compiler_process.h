@@ -18,7 +18,9 @@
 namespace platform::fx {
 
 // Forks the compiler process; call it before any thread, window or GL context exists. False
-// when it could not be made (the effect build then runs glslang in this process).
+// when it could not be made (the effect build then runs glslang in this process). Called again
+// once the compiler process has stopped, it forks a new one (the fuzzer does, from a process
+// with threads of its own; the viewer never does).
 bool startCompilerProcess();
 
 // Closes the socket and waits for the compiler process to end. Does nothing when none runs.

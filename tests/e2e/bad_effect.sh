@@ -11,6 +11,8 @@ mkdir -p "$run"
 e2e_write_model "$run/Saba2.stl"
 effect="$run/multirendertarget.fx"
 good="$E2E_SOURCE_DIR/shaders/multirendertarget.fx"
+# Copies of the program's effect with one line changed that glslang crashes on.
+crashing="$E2E_SOURCE_DIR/tests/fuzz/regressions/effect_build"
 
 # Writes the good effect with one line changed: sed's s/$1/$2/, which must match.
 edit_effect() {
@@ -20,10 +22,10 @@ edit_effect() {
 
 case "$row" in
 unnamed_parameter)   # glslang's HLSL front end crashes (SIGSEGV in remapEntryPointIO)
-    edit_effect 'CompositePS(QuadVaryings input)' 'CompositePS(QuadVaryings)'
+    cp "$crashing/unnamed_parameter.fx" "$effect"
     line='the shader compiler stopped on this effect (signal 11) while compiling CompositePS' ;;
 byte_address_return) # glslang crashes in handleAssign
-    edit_effect '^float4 CompositePS(' 'ByteAddressBuffer CompositePS('
+    cp "$crashing/byte_address_return.fx" "$effect"
     line='the shader compiler stopped on this effect (signal 11) while compiling CompositePS' ;;
 fifo)      mkfifo "$effect"; line='cannot read the effect file: it is a FIFO, not a regular file' ;;
 device)    ln -s /dev/zero "$effect"; line='cannot read the effect file: it is a device, not a regular file' ;;
