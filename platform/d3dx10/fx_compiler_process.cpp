@@ -105,7 +105,7 @@ bool receiveAnswer(int fd, GlslangAnswer& answer) {
     answer.ok = ok != 0;
     answer.entryPointMissing = missing != 0;
     answer.spirv.resize(spirvBytes.size() / sizeof(unsigned int));
-    std::memcpy(answer.spirv.data(), spirvBytes.data(), spirvBytes.size());
+    if (!spirvBytes.empty()) std::memcpy(answer.spirv.data(), spirvBytes.data(), spirvBytes.size());
     return true;
 }
 
