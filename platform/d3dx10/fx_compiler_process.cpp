@@ -176,7 +176,10 @@ bool startCompilerProcess() {
 }
 
 void stopCompilerProcess() {
-    if (server.socket >= 0) endServer();
+    if (server.socket < 0) return;
+    // No job is under way; one still making its tables need not finish them.
+    ::kill(server.pid, SIGKILL);
+    endServer();
 }
 
 bool compilerProcessStarted() { return server.pid > 0; }

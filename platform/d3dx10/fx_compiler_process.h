@@ -23,7 +23,7 @@ namespace platform::fx {
 // with threads of its own; the viewer never does).
 bool startCompilerProcess();
 
-// Closes the socket and waits for the compiler process to end. Does nothing when none runs.
+// Ends the compiler process and waits for it. Does nothing when none runs.
 void stopCompilerProcess();
 
 // Whether startCompilerProcess made a compiler process (running or stopped since).
