@@ -2,6 +2,7 @@
 // resources and runs the message pump, which renders a frame whenever no message is waiting.
 #include <windows.h>
 
+#include <new>
 #include <string>
 
 #include "app/main_window.h"
@@ -22,6 +23,16 @@ const char kLoadErrorText[] =
 
 const char kDefaultModelPath[] = "Saba2.stl";
 
+// The render resources; memory running out while they are made fails like any other step.
+bool createResources(RenderResources& resources, HWND window, const PreparedModel& model) {
+    try {
+        return resources.create(window, model.vertices, model.indices, model.bounds);
+    } catch (const std::bad_alloc&) {
+        OutputDebugStringA("out of memory while the render resources were made\n");
+        return false;
+    }
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nShowCmd) {
@@ -38,12 +49,12 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine
     }
 
     // The window, then the device on it, then the view and the loop. A failure here ends the
-    // start-up silently with exit code 0.
+    // start-up with exit code 0; the step that failed says why in the debugger output.
     HWND window = createMainWindow(hInstance);
     if (window) {
         ShowWindow(window, nShowCmd);
         RenderResources resources;
-        if (resources.create(window, model.vertices, model.indices, model.bounds)) {
+        if (createResources(resources, window, model)) {
             ViewState view(model.bounds);
             runMessagePump(resources, view);
         }

@@ -73,21 +73,32 @@ bool createFilledBuffer(ID3D10Device* device, UINT byteWidth, UINT bindFlags, co
     return SUCCEEDED(device->CreateBuffer(&desc, &initialData, ppBuffer));
 }
 
+// A start-up step that fails says why in one line in the debugger output, as the effect's
+// build errors do; the user sees nothing.
+bool failedBecause(const std::string& why)
+{
+    OutputDebugStringA((std::string(effect_names::kFile) + ": " + why + "\n").c_str());
+    return false;
+}
+
 // The input layout for the pass at passIndex of technique, validated against its signature.
 bool createPassLayout(ID3D10Device* device, ID3D10EffectTechnique* technique, UINT passIndex,
                       const D3D10_INPUT_ELEMENT_DESC* elements, UINT elementCount,
                       ID3D10InputLayout** ppLayout)
 {
+    const std::string passName = "pass " + std::to_string(passIndex) + " of technique \"" +
+                                 effect_names::kTechnique + "\"";
     ID3D10EffectPass* pass = technique->GetPassByIndex(passIndex);
     if (pass == nullptr || !pass->IsValid()) {
-        return false;
+        return failedBecause("the effect has no " + passName);
     }
     D3D10_PASS_DESC passDesc = {};
-    if (FAILED(pass->GetDesc(&passDesc))) {
-        return false;
+    if (FAILED(pass->GetDesc(&passDesc)) ||
+        FAILED(device->CreateInputLayout(elements, elementCount, passDesc.pIAInputSignature,
+                                         passDesc.IAInputSignatureSize, ppLayout))) {
+        return failedBecause("no input layout for " + passName);
     }
-    return SUCCEEDED(device->CreateInputLayout(elements, elementCount, passDesc.pIAInputSignature,
-                                               passDesc.IAInputSignatureSize, ppLayout));
+    return true;
 }
 
 }  // namespace
@@ -185,9 +196,13 @@ bool RenderResources::createModelBuffers(const std::vector<ModelVertex>& weldedV
 bool RenderResources::createEffect()
 {
     ComHolder<ID3D10Blob> errors;
-    if (FAILED(D3DX10CreateEffectFromFileA(effect_names::kFile, nullptr, nullptr, "fx_4_0",
-                                           D3D10_SHADER_ENABLE_STRICTNESS, 0, device.get(),
-                                           nullptr, nullptr, &effect, &errors, nullptr))) {
+    const HRESULT hr = D3DX10CreateEffectFromFileA(effect_names::kFile, nullptr, nullptr, "fx_4_0",
+                                                   D3D10_SHADER_ENABLE_STRICTNESS, 0, device.get(),
+                                                   nullptr, nullptr, &effect, &errors, nullptr);
+    if (hr == D3D10_ERROR_FILE_NOT_FOUND) {
+        return failedBecause("the effect file cannot be opened in the current directory");
+    }
+    if (FAILED(hr)) {
         if (errors) {
             // The blob holds GetBufferSize() bytes of text, not always followed by a zero.
             const std::string text(static_cast<const char*>(errors->GetBufferPointer()),
@@ -205,7 +220,7 @@ bool RenderResources::findTechniqueAndModelLayout()
 {
     technique = effect->GetTechniqueByName(effect_names::kTechnique);
     if (technique == nullptr || !technique->IsValid()) {
-        return false;
+        return failedBecause(std::string("the effect has no technique \"") + effect_names::kTechnique + "\"");
     }
     return createPassLayout(device.get(), technique, 0, kModelElements, 2, &modelLayout);
 }

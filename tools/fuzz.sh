@@ -4,9 +4,9 @@
 # input that runs longer than 10 s or a process above 4 GB fails the run; the input that did it
 # is kept in build-fuzz/findings/ (copy it to tests/fuzz/regressions/<target>/ to keep it as a
 # regression test). Each target's corpus grows in build-fuzz/corpus/<target>/ from the seeds
-# that tests/fuzz/make_seeds.py writes. Crashes inside glslang (the effect build's HLSL
-# compiler) on malformed text are its own faults: they are reported and kept, but do not fail
-# the run.
+# that tests/fuzz/make_seeds.py writes. glslang (the effect build's HLSL compiler) runs in the
+# compiler process as in the viewer, so a crash of glslang's on malformed text is a failed
+# build, not a crash: every crash is a fault of ours and fails the run.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-fuzz"
@@ -35,11 +35,12 @@ for t in "${targets[@]}"; do
   corpus="$build/corpus/$t"
   mkdir -p "$corpus"
   extra=()
-  case "$t" in effect_*) extra+=("-dict=$root/tests/fuzz/effect.dict") ;; esac
-  # The effect build hands the shaders' HLSL to glslang, which crashes on some malformed text
-  # (a fault of glslang's own). That target goes on after a crash (fork mode), and each crash
-  # is replayed afterwards: it fails the run unless it happened in glslang's code.
-  case "$t" in effect_build) extra+=(-fork=1 -ignore_crashes=1) ;; esac
+  case "$t" in
+    effect_*) extra+=("-dict=$root/tests/fuzz/effect.dict") ;;
+    # Room for models of thousands of triangles (the seeds have 5120), whose tables and blocks
+    # small inputs never reach.
+    stl_reader|weld) extra+=(-max_len=524288) ;;
+  esac
   inputs=("$corpus" "$build/seeds/$t")
   [ -d "$root/tests/fuzz/regressions/$t" ] && inputs+=("$root/tests/fuzz/regressions/$t")
   "$build/tests/fuzz/fuzz_$t" "${inputs[@]}" -max_total_time="$seconds" -timeout=10 \
@@ -60,22 +61,12 @@ status=0
 for i in "${!targets[@]}"; do
   t="${targets[$i]}"
   if wait "${pids[$i]}"; then result="ok"; else result="FAILED"; status=1; fi
-  upstream=0
   for crash in "$build/findings/$t-crash-"*; do
     [ -e "$crash" ] || continue
-    frame="$(crash_frame "$build/tests/fuzz/fuzz_$t" "$crash")"
-    case "$frame" in
-      glslang::*) upstream=$((upstream + 1)) ;;
-      *) result="FAILED"; status=1
-         echo "fuzz_$t: a crash in ${frame:-an unknown place}: $crash" >&2 ;;
-    esac
+    result="FAILED"; status=1
+    echo "fuzz_$t: a crash in $(crash_frame "$build/tests/fuzz/fuzz_$t" "$crash" | grep . || echo "an unknown place"): $crash" >&2
   done
-  if [ "$upstream" -gt 0 ]; then
-    echo "fuzz_$t: $upstream crashes inside glslang on malformed HLSL, not counted (inputs in $build/findings/)"
-  fi
   runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$build/logs/$t.log" | tail -n1)"
-  # Fork mode prints no final statistics; its progress lines count the inputs run.
-  [ -n "$runs" ] || runs="$(sed -n 's/^#\([0-9]*\): cov:.*/\1/p' "$build/logs/$t.log" | tail -n1)"
   echo "fuzz_$t: $result, ${runs:-?} inputs run (log: $build/logs/$t.log)"
   if [ "$result" = FAILED ]; then
     grep -E "ERROR|runtime error|SUMMARY|fuzz_check|Test unit written" "$build/logs/$t.log" >&2 || true

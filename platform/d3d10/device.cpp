@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
 #include <vector>
 
+#include "platform/common/report.h"
 #include "platform/d3d10/default_states.h"
 #include "platform/d3d10/resources.h"
 #include "platform/d3d10/validation.h"
@@ -192,13 +194,30 @@ const D3D10_TEXTURE2D_DESC* textureDescOf(ID3D10Resource* resource) {
 }
 
 // The common end of every Create*: `validated` is the argument check's result; then, with an
-// out-pointer and the context current, `make` constructs the object.
+// out-pointer and the context current, `make` constructs the object. Memory running out on the
+// way, the process's or GL's (GL_OUT_OF_MEMORY), fails the call with E_OUTOFMEMORY, as on
+// Direct3D, and the part made is released.
 template <class Iface, class Make>
-HRESULT construct(Device& device, Iface** out, HRESULT validated, Make make) {
+HRESULT construct(const char* call, Device& device, Iface** out, HRESULT validated, Make make) {
     if (FAILED(validated)) return validated;
     if (out == nullptr) return S_FALSE;
     if (!device.makeCurrent()) return E_FAIL;
-    *out = make();
+    // Errors of earlier calls are not this one's (a context that reports lost for good stops it).
+    for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
+    }
+    Iface* made = nullptr;
+    try {
+        made = make();
+    } catch (const std::bad_alloc&) {
+        reportError(call, "out of memory");
+        return E_OUTOFMEMORY;
+    }
+    if (glGetError() == GL_OUT_OF_MEMORY) {
+        made->Release();
+        reportError(call, "out of memory (GL_OUT_OF_MEMORY)");
+        return E_OUTOFMEMORY;
+    }
+    *out = made;
     return S_OK;
 }
 
@@ -213,7 +232,7 @@ HRESULT STDMETHODCALLTYPE Device::CreateBuffer(const D3D10_BUFFER_DESC* pDesc,
                                                const D3D10_SUBRESOURCE_DATA* pInitialData,
                                                ID3D10Buffer** ppBuffer) {
     clearOut(ppBuffer);
-    return construct(*this, ppBuffer, validateBuffer(pDesc, pInitialData), [&] {
+    return construct("ID3D10Device::CreateBuffer", *this, ppBuffer, validateBuffer(pDesc, pInitialData), [&] {
         return new Buffer(this, *pDesc, pInitialData ? pInitialData->pSysMem : nullptr);
     });
 }
@@ -224,7 +243,7 @@ HRESULT STDMETHODCALLTYPE Device::CreateTexture2D(const D3D10_TEXTURE2D_DESC* pD
     clearOut(ppTexture2D);
     D3D10_TEXTURE2D_DESC desc{};
     const TextureFormat* format = nullptr;
-    return construct(*this, ppTexture2D, validateTexture2D(pDesc, pInitialData, desc, format),
+    return construct("ID3D10Device::CreateTexture2D", *this, ppTexture2D, validateTexture2D(pDesc, pInitialData, desc, format),
                      [&] { return new Texture2D(this, desc, *format, pInitialData); });
 }
 
@@ -232,11 +251,11 @@ namespace {
 
 // CreateRenderTargetView and CreateDepthStencilView: one mip of a texture.
 template <class View, class Desc, class Iface>
-HRESULT createOutputView(Device& device, ID3D10Resource* resource, const Desc* desc, Iface** out,
+HRESULT createOutputView(const char* call, Device& device, ID3D10Resource* resource, const Desc* desc, Iface** out,
                          HRESULT (*validate)(const D3D10_TEXTURE2D_DESC*, const Desc*, UINT&)) {
     clearOut(out);
     UINT mip = 0;
-    return construct(device, out, validate(textureDescOf(resource), desc, mip),
+    return construct(call, device, out, validate(textureDescOf(resource), desc, mip),
                      [&] { return new View(&device, asTexture2D(resource), mip); });
 }
 
@@ -245,13 +264,13 @@ HRESULT createOutputView(Device& device, ID3D10Resource* resource, const Desc* d
 HRESULT STDMETHODCALLTYPE Device::CreateRenderTargetView(ID3D10Resource* pResource,
                                                          const D3D10_RENDER_TARGET_VIEW_DESC* pDesc,
                                                          ID3D10RenderTargetView** ppRTView) {
-    return createOutputView<RenderTargetView>(*this, pResource, pDesc, ppRTView, validateRenderTargetView);
+    return createOutputView<RenderTargetView>("ID3D10Device::CreateRenderTargetView", *this, pResource, pDesc, ppRTView, validateRenderTargetView);
 }
 
 HRESULT STDMETHODCALLTYPE Device::CreateDepthStencilView(ID3D10Resource* pResource,
                                                          const D3D10_DEPTH_STENCIL_VIEW_DESC* pDesc,
                                                          ID3D10DepthStencilView** ppDepthStencilView) {
-    return createOutputView<DepthStencilView>(*this, pResource, pDesc, ppDepthStencilView,
+    return createOutputView<DepthStencilView>("ID3D10Device::CreateDepthStencilView", *this, pResource, pDesc, ppDepthStencilView,
                                               validateDepthStencilView);
 }
 
@@ -261,7 +280,7 @@ HRESULT STDMETHODCALLTYPE Device::CreateShaderResourceView(ID3D10Resource* pReso
     clearOut(ppSRView);
     UINT first = 0;
     UINT count = 0;
-    return construct(*this, ppSRView,
+    return construct("ID3D10Device::CreateShaderResourceView", *this, ppSRView,
                      validateShaderResourceView(textureDescOf(pResource), pDesc, first, count),
                      [&] { return new ShaderResourceView(this, asTexture2D(pResource), first, count); });
 }
@@ -273,7 +292,7 @@ HRESULT STDMETHODCALLTYPE Device::CreateInputLayout(const D3D10_INPUT_ELEMENT_DE
                                                     ID3D10InputLayout** ppInputLayout) {
     clearOut(ppInputLayout);
     std::vector<VertexAttribute> attributes;
-    return construct(*this, ppInputLayout,
+    return construct("ID3D10Device::CreateInputLayout", *this, ppInputLayout,
                      validateInputLayout(pInputElementDescs, NumElements,
                                          pShaderBytecodeWithInputSignature, BytecodeLength, attributes),
                      [&] { return new InputLayout(this, attributes); });

@@ -7,9 +7,10 @@
 #include "platform/d3dx10/effect.h"
 #include "platform/d3dx10/fx_diagnostics.h"
 
+#include "platform/d3dx10/effect_file.h"
+
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <new>
 
 namespace {
 
@@ -26,6 +27,20 @@ constexpr UINT kAcceptedShaderFlags =
     D3D10_SHADER_PREFER_FLOW_CONTROL | D3D10_SHADER_ENABLE_STRICTNESS |
     D3D10_SHADER_IEEE_STRICTNESS | D3D10_SHADER_OPTIMIZATION_LEVEL0 |
     D3D10_SHADER_OPTIMIZATION_LEVEL3;
+
+// Compiles the source and makes the effect. Memory running out on the way is a failed
+// creation, as Direct3D reports it: E_OUTOFMEMORY, and a line that says so.
+HRESULT buildAndCreate(const std::string& source, const D3D10_SHADER_MACRO* defines, ID3D10Device* device,
+                       ID3D10Effect** ppEffect, std::vector<platform::fx::Diagnostic>& diagnostics) {
+    try {
+        platform::fx::EffectBuild build;
+        if (!platform::fx::buildEffect(source, defines, build, diagnostics)) return E_FAIL;
+        return platform::fx::createEffect(device, std::move(build), ppEffect, diagnostics);
+    } catch (const std::bad_alloc&) {
+        platform::reportError("D3DX10CreateEffectFromFileA", "out of memory while the effect was built");
+        return E_OUTOFMEMORY;
+    }
+}
 
 }  // namespace
 
@@ -52,18 +67,20 @@ HRESULT WINAPI D3DX10CreateEffectFromFileA(LPCSTR pFileName, const D3D10_SHADER_
     if (pEffectPool) return reject(E_NOTIMPL, "effect pools are not supported");
     if (pPump) return reject(E_NOTIMPL, "thread pumps are not supported");
 
-    // A file that cannot be read is an ordinary result, as with D3DX: no text anywhere.
-    std::ifstream file(pFileName, std::ios::binary);
-    if (!file) return finish(D3D10_ERROR_FILE_NOT_FOUND, pHResult);
-    std::ostringstream content;
-    content << file.rdbuf();
-    std::string source = content.str();
-
+    std::string source;
+    std::string why;
     std::vector<platform::fx::Diagnostic> diagnostics;
-    platform::fx::EffectBuild build;
     HRESULT hr = E_FAIL;
-    if (platform::fx::buildEffect(source, pDefines, build, diagnostics)) {
-        hr = platform::fx::createEffect(pDevice, std::move(build), ppEffect, diagnostics);
+    switch (platform::fx::readEffectFile(pFileName, source, why)) {
+    case platform::fx::EffectFileRead::missing:
+        // A file that cannot be opened is an ordinary result, as with D3DX: no text anywhere.
+        return finish(D3D10_ERROR_FILE_NOT_FOUND, pHResult);
+    case platform::fx::EffectFileRead::refused:
+        diagnostics.push_back(platform::fx::Diagnostic{{1, 1}, "X1507", "cannot read the effect file: " + why});
+        break;
+    case platform::fx::EffectFileRead::read:
+        hr = buildAndCreate(source, pDefines, pDevice, ppEffect, diagnostics);
+        break;
     }
     if (FAILED(hr)) {
         std::string text = platform::fx::formatDiagnostics(pFileName, diagnostics);

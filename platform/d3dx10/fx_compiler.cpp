@@ -3,100 +3,32 @@
 
 #include "platform/d3dx10/fx_diagnostics.h"
 
-// Debian's glslang headers declare the HLSL front end only with ENABLE_HLSL defined.
-#ifndef ENABLE_HLSL
-#define ENABLE_HLSL 1
-#endif
-#include <glslang/Public/ResourceLimits.h>
-#include <glslang/Public/ShaderLang.h>
-#include <glslang/SPIRV/GlslangToSpv.h>
+#include "platform/d3dx10/fx_compiler_process.h"
+#include "platform/d3dx10/fx_glslang.h"
+
 #include <spirv_glsl.hpp>
 
-#include <cstring>
 #include <map>
-#include <mutex>
-#include <thread>
 #include <utility>
-
-#include "platform/common/window_work.h"
 
 namespace platform::fx {
 namespace {
 
-const EShMessages kMessages = static_cast<EShMessages>(EShMsgReadHlsl | EShMsgSpvRules);
-
-// glslang's process-wide tables are made once and kept for the life of the process.
-void initializeGlslang() {
-    static std::once_flag once;
-    std::call_once(once, [] { glslang::InitializeProcess(); });
-}
-
-// HLSL for OpenGL 4.5 through SPIR-V 1.0. `textPointer` and `length` must outlive `shader`.
-void setupShader(glslang::TShader& shader, EShLanguage stage, const std::string& text,
-                 const char*& textPointer, int& length) {
-    textPointer = text.c_str();
-    length = static_cast<int>(text.size());
-    static const char* const names[] = {kGlslangSourceName};
-    shader.setStringsWithLengthsAndNames(&textPointer, &length, names, 1);
-    shader.setEnvInput(glslang::EShSourceHlsl, stage, glslang::EShClientOpenGL, 100);
-    shader.setEnvClient(glslang::EShClientOpenGL, glslang::EShTargetOpenGL_450);
-    shader.setEnvTarget(glslang::EShTargetSpv, glslang::EShTargetSpv_1_0);
-    // Keeps each stage variable's HLSL semantic as a UserSemantic decoration.
-    shader.setEnvTargetHlslFunctionality1();
-    shader.setAutoMapLocations(true);
-    shader.setAutoMapBindings(true);
-}
-
-// glslang makes its built-in symbol tables for HLSL, every stage at once, the first time it
-// reads a shader of this language and target: about half of the first effect's build. They are
-// made on a thread of their own (TablesAhead) from the moment the window exists, while the device
-// and the buffers are made; the first compile waits for that thread. The thread reads one tiny
-// shader with glslang alone: no GL, no device, nothing of the program's.
-class TablesAhead {
-public:
-    static TablesAhead& get() {
-        static TablesAhead ahead;  // made after glslang's statics, so gone before them
-        return ahead;
+// Runs glslang's part of a build in the compiler process where one was started, else here. A
+// compiler process that is gone makes a diagnostic at `pos` about `what` it was doing.
+bool runJob(const GlslangJob& job, const char* what, SourcePos pos, GlslangAnswer& answer,
+            std::vector<Diagnostic>& diagnostics) {
+    if (!compilerProcessStarted()) {
+        answer = runGlslangJob(job);
+        return true;
     }
-
-    void start() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (thread_.joinable()) return;
-        thread_ = std::thread([] {
-            initializeGlslang();
-            static const std::string text = "float4 main() : SV_Position { return 0; }\n";
-            glslang::TShader shader(EShLangVertex);
-            const char* pointer = nullptr;
-            int length = 0;
-            setupShader(shader, EShLangVertex, text, pointer, length);
-            shader.setEntryPoint("main");
-            shader.parse(GetDefaultResources(), 100, false, kMessages);
-        });
-    }
-
-    void finish() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (thread_.joinable()) thread_.join();
-    }
-
-    ~TablesAhead() { finish(); }
-
-private:
-    TablesAhead() = default;
-    std::mutex mutex_;
-    std::thread thread_;
-};
-
-[[maybe_unused]] const bool tablesAheadNamed = [] {
-    platform::setWindowWork({[] { TablesAhead::get().start(); }, [] { TablesAhead::get().finish(); }});
-    return true;
-}();
-
-// glslang ready for a compile of the caller's: its process-wide tables made, and the tables
-// made ahead, if they were started, finished.
-void readyGlslang() {
-    TablesAhead::get().finish();
-    initializeGlslang();
+    CompilerStop stop;
+    if (runInCompilerProcess(job, answer, stop)) return true;
+    const std::string message = stop.onThisJob
+        ? "the shader compiler stopped on this effect (" + stop.how + ") while " + what
+        : "the shader compiler is not running (it stopped earlier: " + stop.how + ")";
+    diagnostics.push_back(Diagnostic{pos, "X3000", message});
+    return false;
 }
 
 // "#define name definition" lines for the caller's macros.
@@ -106,12 +38,6 @@ std::string definesPreamble(const D3D10_SHADER_MACRO* defines) {
         preamble += std::string("#define ") + m->Name + " " + (m->Definition ? m->Definition : "") + "\n";
     }
     return preamble;
-}
-
-// glslang accepts an HLSL source without the entry point and makes an empty shader of it; its
-// linker only warns ("WARNING: Linking fragment stage: Entry point not found").
-bool entryPointMissing(const char* linkLog) {
-    return std::strstr(linkLog, "Entry point not found") != nullptr;
 }
 
 // Clip space stays Direct3D's: the device sets glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE).
@@ -129,19 +55,17 @@ spirv_cross::CompilerGLSL::Options separableGlsl450() {
 
 bool preprocessEffect(const std::string& original, const D3D10_SHADER_MACRO* defines,
                       std::string& preprocessed, std::vector<Diagnostic>& diagnostics) {
-    readyGlslang();
-    glslang::TShader shader(EShLangVertex);
-    const char* text = nullptr;
-    int length = 0;
-    setupShader(shader, EShLangVertex, original, text, length);
-    const std::string preamble = definesPreamble(defines);
-    if (!preamble.empty()) shader.setPreamble(preamble.c_str());
-    glslang::TShader::ForbidIncluder includer;
-    if (!shader.preprocess(GetDefaultResources(), 100, ENoProfile, false, false, kMessages,
-                           &preprocessed, includer)) {
-        appendGlslangLog(shader.getInfoLog(), original, SourcePos{1, 1}, "", diagnostics);
+    GlslangJob job;
+    job.kind = GlslangJob::Kind::preprocess;
+    job.text = original;
+    job.preamble = definesPreamble(defines);
+    GlslangAnswer answer;
+    if (!runJob(job, "preprocessing it", SourcePos{1, 1}, answer, diagnostics)) return false;
+    if (!answer.ok) {
+        appendGlslangLog(answer.log, original, SourcePos{1, 1}, "", diagnostics);
         return false;
     }
+    preprocessed = std::move(answer.preprocessed);
     return appendUnreadableCharacters(preprocessed, original, diagnostics);
 }
 
@@ -167,31 +91,25 @@ bool ShaderCompiler::compile(bool vertex, const std::string& entryPoint, SourceP
 bool ShaderCompiler::compileToSpirv(bool vertex, const std::string& entryPoint, SourcePos pos,
                                     std::vector<unsigned int>& spirv,
                                     std::vector<Diagnostic>& diagnostics) {
-    readyGlslang();
-    const EShLanguage stage = vertex ? EShLangVertex : EShLangFragment;
-    glslang::TShader shader(stage);
-    const char* text = nullptr;
-    int length = 0;
-    setupShader(shader, stage, effect_.hlsl, text, length);
-    shader.setEntryPoint(entryPoint.c_str());
-    shader.setSourceEntryPoint(entryPoint.c_str());
-    if (!shader.parse(GetDefaultResources(), 100, false, kMessages)) {
-        appendGlslangLog(shader.getInfoLog(), original_, pos, entryPoint, diagnostics);
+    GlslangJob job;
+    job.vertex = vertex;
+    job.entryPoint = entryPoint;
+    job.text = effect_.hlsl;
+    GlslangAnswer answer;
+    const std::string what = "compiling " + entryPoint;
+    if (!runJob(job, what.c_str(), pos, answer, diagnostics)) {
+        stopped_ = true;
         return false;
     }
-    glslang::TProgram program;
-    program.addShader(&shader);
-    if (!program.link(kMessages)) {
-        appendGlslangLog(program.getInfoLog(), original_, pos, entryPoint, diagnostics);
-        return false;
-    }
-    if (entryPointMissing(program.getInfoLog())) {
+    if (answer.entryPointMissing) {
         diagnostics.push_back(entryPointNotFound(pos, entryPoint));
         return false;
     }
-    glslang::SpvOptions spvOptions;
-    spvOptions.disableOptimizer = true;
-    glslang::GlslangToSpv(*program.getIntermediate(stage), spirv, &spvOptions);
+    if (!answer.ok) {
+        appendGlslangLog(answer.log, original_, pos, entryPoint, diagnostics);
+        return false;
+    }
+    spirv = std::move(answer.spirv);
     return true;
 }
 
@@ -237,6 +155,8 @@ public:
         auto key = std::make_pair(vertex, binding.entryPoint);
         auto found = compiled_.find(key);
         if (found != compiled_.end()) return found->second;
+        // Once the compiler has stopped, its one line says why the build failed.
+        if (compiler_.stopped()) return -1;
         CompiledShader shader;
         int index = -1;
         if (compiler_.compile(vertex, binding.entryPoint, binding.pos, shader, diagnostics_)) {

@@ -1,5 +1,6 @@
 // Compiling the plain HLSL of an effect: the preprocessor, and one entry point at a time from
-// HLSL to SPIR-V (glslang, through its public headers) to GLSL 450 for separable GL programs
+// HLSL to SPIR-V (glslang, fx_glslang.h, in the compiler process of fx_compiler_process.h
+// where one runs) to GLSL 450 for separable GL programs
 // (SPIRV-Cross), with the reflection the effect needs (fx_reflection.h). Error texts are made in
 // fx_diagnostics.h. No GL call is made here.
 //
@@ -49,6 +50,9 @@ public:
     bool compile(bool vertex, const std::string& entryPoint, SourcePos pos, CompiledShader& out,
                  std::vector<Diagnostic>& diagnostics);
 
+    // Whether the compiler process has stopped during one of this compiler's compiles.
+    bool stopped() const { return stopped_; }
+
 private:
     bool compileToSpirv(bool vertex, const std::string& entryPoint, SourcePos pos,
                         std::vector<unsigned int>& spirv, std::vector<Diagnostic>& diagnostics);
@@ -58,6 +62,7 @@ private:
     const std::string& original_;
     SemanticLocations locations_;
     SamplerUnits units_;
+    bool stopped_ = false;
 };
 
 }  // namespace platform::fx

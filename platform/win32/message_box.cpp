@@ -1,7 +1,6 @@
 // MessageBoxA on SDL's simple message box, and OutputDebugStringA to stderr.
 #include "platform/win32/text_encoding.h"
 #include "platform/common/report.h"
-#include "platform/common/window_work.h"
 #include "platform/win32/window_handles.h"
 
 #include <windows.h>
@@ -49,9 +48,8 @@ int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
                    : icon == MB_ICONINFORMATION ? SDL_MESSAGEBOX_INFORMATION
                                                 : 0;
     // SDL shows a simple message box with or without its video subsystem, from a forked
-    // process where no video subsystem is up; it returns once the box has been dismissed. No
-    // thread of the layer's may run across that fork.
-    platform::finishWindowWork();
+    // process where no video subsystem is up; it returns once the box has been dismissed. The
+    // layer starts no thread of its own that could run across that fork.
     if (SDL_ShowSimpleMessageBox(flags, caption.c_str(), text.c_str(), owner) != 0) {
         platform::reportError("MessageBoxA", "cannot show a message box (%s); caption and text follow",
                               SDL_GetError());

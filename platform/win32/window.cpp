@@ -2,7 +2,6 @@
 // ShowWindow, DestroyWindow, IsWindow, GetClientRect.
 #include "platform/win32/text_encoding.h"
 #include "platform/common/report.h"
-#include "platform/common/window_work.h"
 #include "platform/win32/win32_layer.h"
 #include "platform/win32/window_handles.h"
 
@@ -193,9 +192,6 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
     record->windowProc = windowClass->second.description.lpfnWndProc;
     record->destroying = false;
     platform::windows()[handle] = std::move(record);
-    // A window exists: no message box can be needed before it, so the layer's own work may
-    // start (window_work.h).
-    platform::windowCreated();
 
     // WM_CREATE is sent before CreateWindowExA returns; -1 from it destroys the window again.
     CREATESTRUCTA create = {lpParam, hInstance, hMenu, hWndParent, nHeight, nWidth, Y, X,

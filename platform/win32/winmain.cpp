@@ -1,21 +1,28 @@
 // The start-up code of the program: Linux `main` hands the command line over to WinMain, as the
 // Windows start-up code does: the text after the program name, here the arguments joined by
 // single blanks.
-#include "platform/common/window_work.h"
+#include "platform/d3dx10/fx_compiler_process.h"
+#include "platform/win32/session_bus.h"
 #include "platform/win32/win32_layer.h"
 
 #include <string>
 
 int main(int argc, char** argv) {
+    // First of all, while this process has one thread and neither SDL nor Mesa has started:
+    // the process the effect's shaders are compiled in (fx_compiler_process.h). It makes
+    // glslang's tables while the program reads its model. Where it cannot be made, the effect
+    // is compiled in this process.
+    platform::fx::startCompilerProcess();
+    // Before SDL starts: no session bus launched through PATH.
+    platform::keepSessionBusFromLaunching();
+
     std::string commandLine;
     for (int i = 1; i < argc; ++i) {
         if (i > 1) commandLine += ' ';
         commandLine += argv[i];
     }
     int exitCode = WinMain(platform::processInstance(), nullptr, commandLine.data(), SW_SHOWDEFAULT);
-    // The layer's own thread, if it still runs (a start-up that ended before the effect), ends
-    // before anything of the process goes.
-    platform::finishWindowWork();
     platform::shutdownWindowing();
+    platform::fx::stopCompilerProcess();
     return exitCode;
 }

@@ -1,7 +1,9 @@
 // The whole effect build without a device: preprocessor, parser, HLSL to SPIR-V to GLSL and the
 // reflection, on any text. A refusal comes with a diagnostic; a build names a compiled shader
-// (or none) for every pass of every technique.
+// (or none) for every pass of every technique. glslang runs in the compiler process, as in the
+// viewer: a crash of glslang's is a refusal with a diagnostic, any crash here is ours.
 #include "platform/d3dx10/fx_compiler.h"
+#include "platform/d3dx10/fx_compiler_process.h"
 #include "platform/d3dx10/fx_diagnostics.h"
 #include "tests/fuzz/fuzz_check.h"
 
@@ -9,8 +11,17 @@
 #include <string>
 #include <vector>
 
+// Before the fuzzer starts any thread of its own.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    FUZZ_CHECK(platform::fx::startCompilerProcess(), "no compiler process");
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace platform::fx;
+    // A compiler process that stopped on the last input is made again for this one (the viewer
+    // itself never does: it builds one effect).
+    FUZZ_CHECK(startCompilerProcess(), "no compiler process");
     const std::string original(reinterpret_cast<const char*>(data), size);
     EffectBuild build;
     std::vector<Diagnostic> diagnostics;

@@ -58,6 +58,31 @@ tiny = [(i * 1e-4, j * 1e-4, 0) for i in range(3) for j in range(3)]
 tri = [tiny[a] for a in (0, 1, 3, 1, 4, 3, 1, 2, 4, 2, 5, 4)]
 write("weld", "tiny_units", b"\0" + b"".join(vertex(p) for p in tri))
 
+# Thousands of triangles, enough for the paths that only large models take (the weld's tables
+# beyond their first blocks, the hash ring, the reader's wide blocks): a wavy grid of 64 x 40
+# quads (5120 triangles) as an STL file and as weld input, and the same with every corner moved
+# by a little less or a little more than the merging distance.
+def grid(columns, rows, jitter=0.0):
+    def corner(i, j, k):
+        z = math.sin(i * 0.3) * math.cos(j * 0.2) * 4.0
+        shift = jitter * (1 if (i + j + k) % 2 else -1)
+        return (i * 0.5 + shift, j * 0.5, z)
+    triangles = []
+    for j in range(rows):
+        for i in range(columns):
+            triangles.append((corner(i, j, 0), corner(i + 1, j, 1), corner(i, j + 1, 2)))
+            triangles.append((corner(i + 1, j, 3), corner(i + 1, j + 1, 4), corner(i, j + 1, 5)))
+    return triangles
+
+def soup(triangles):
+    return b"\0" + b"".join(vertex(p) for t in triangles for p in t)
+
+large = grid(64, 40)
+write("stl_reader", "grid_5120", stl(large))
+write("weld", "grid_5120", soup(large))
+write("weld", "grid_5120_within_reach", soup(grid(64, 40, d * 0.45)))
+write("weld", "grid_5120_beyond_reach", soup(grid(64, 40, d * 0.55)))
+
 with open(os.path.join(root, "shaders", "multirendertarget.fx"), "rb") as f:
     program_effect = f.read()
 effects = {

@@ -561,7 +561,9 @@ struct EffectCase {
     const char* name;
     bool writeFile;
     std::string (*makeText)(std::string);
-    bool expectErrorText;  // the build's error text, with file and line, on the debugger output
+    // What the debugger output says (a regular expression): the build's error text with file
+    // and line, or the one line of the step that failed.
+    const char* expectedOutput;
 };
 
 // Shown by GoogleTest in place of the bytes of the record.
@@ -570,10 +572,13 @@ void PrintTo(const EffectCase& effectCase, std::ostream* out) { *out << effectCa
 std::string unchanged(std::string text) { return text; }
 
 const EffectCase kEffectCases[] = {
-    {"Missing", false, unchanged, false},
-    {"SyntaxError", true, withSyntaxError, true},
-    {"NoTechniqueTech", true, withRenamedTechnique, false},
-    {"OnlyPassZero", true, withoutPassesAfterP0, false},
+    {"Missing", false, unchanged,
+     R"(^multirendertarget\.fx: the effect file cannot be opened in the current directory\n$)"},
+    {"SyntaxError", true, withSyntaxError, R"(multirendertarget\.fx\(\d+)"},
+    {"NoTechniqueTech", true, withRenamedTechnique,
+     R"(^multirendertarget\.fx: the effect has no technique "tech"\n$)"},
+    {"OnlyPassZero", true, withoutPassesAfterP0,
+     R"(^multirendertarget\.fx: the effect has no pass 1 of technique "tech"\n$)"},
 };
 
 class FailedCreateTest : public ::testing::TestWithParam<EffectCase> {};
@@ -601,12 +606,7 @@ TEST_P(FailedCreateTest, CreateFailsAndReleaseLeavesNothing)
     EXPECT_NE(resources.device.get(), nullptr);
     EXPECT_NE(resources.modelIndexBuffer.get(), nullptr);
     EXPECT_EQ(resources.quadLayout.get(), nullptr);
-    if (effectCase.expectErrorText) {
-        EXPECT_TRUE(std::regex_search(errors, std::regex(R"(multirendertarget\.fx\(\d+)")))
-            << errors;
-    } else if (!effectCase.writeFile) {
-        EXPECT_EQ(errors, "");
-    }
+    EXPECT_TRUE(std::regex_search(errors, std::regex(effectCase.expectedOutput))) << errors;
 
     resources.release();
     EXPECT_EQ(resources.device.get(), nullptr);
