@@ -66,9 +66,12 @@ include(ExternalProject)
 set(MRTVIEWER_HOST_GENERATOR ${CMAKE_BINARY_DIR}/host-tools/make_sample_model)
 set(MRTVIEWER_HOST_WELD_DUMP ${CMAKE_BINARY_DIR}/host-tools/weld_dump)
 set(MRTVIEWER_HOST_WATCH_WINDOWS ${CMAKE_BINARY_DIR}/host-tools/watch_windows)
+set(MRTVIEWER_HOST_WAIT_PRESENTS ${CMAKE_BINARY_DIR}/host-tools/wait_presents)
+set(MRTVIEWER_HOST_CLOSE_WINDOW ${CMAKE_BINARY_DIR}/host-tools/close_window)
 set(host_test_tools)
 if(MRTVIEWER_BUILD_TESTS)
-  set(host_test_tools ${MRTVIEWER_HOST_WELD_DUMP} ${MRTVIEWER_HOST_WATCH_WINDOWS})
+  set(host_test_tools ${MRTVIEWER_HOST_WELD_DUMP} ${MRTVIEWER_HOST_WATCH_WINDOWS}
+      ${MRTVIEWER_HOST_WAIT_PRESENTS} ${MRTVIEWER_HOST_CLOSE_WINDOW})
 endif()
 ExternalProject_Add(host_tools
   SOURCE_DIR ${PROJECT_SOURCE_DIR}/cmake/host-tools

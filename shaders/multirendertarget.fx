@@ -10,8 +10,11 @@
 // Matrices arrive from SetMatrix in row-vector form, so points are transformed as mul(p, M).
 //
 // The HLSL is a plain subset that every compiler the viewer meets accepts (glslang on Linux,
-// d3dcompiler_47 on Windows, Wine's): if/else and no ?:, no loop attributes, Sample (the
-// images have one mip level, so it reads what SampleLevel 0 would), no exp.
+// d3dcompiler_47 on Windows, Wine's): if/else and no ?:, one return at the end of a function,
+// no loop attributes, no calls of the file's own functions, no constant arrays indexed in a
+// loop, Sample (the images have one mip level, so it reads what SampleLevel 0 would), no exp.
+// Wine's compiler (vkd3d-shader 1.6) drops a loop's exit, so its build runs only the unrolled
+// 40-tap blur right, which is the one the program draws.
 
 float4x4 wv;                  // world x view
 float4x4 wvp;                 // world x view x projection
@@ -210,6 +213,7 @@ static const float kEuler = 2.71828182845904524;
 
 float4 BlurPS(QuadVaryings input) : SV_Target
 {
+    float4 result = float4(0.0, 0.0, 0.0, 0.0);
     if (blurUVCount == 40)
     {
         // Pairs written out one by one, (offset in steps, weight): not every compiler the
@@ -227,23 +231,25 @@ float4 BlurPS(QuadVaryings input) : SV_Target
         folded += 0.0156220178 * (tex.Sample(linearClamp, uv - 15.4399793 * unit) + tex.Sample(linearClamp, uv + 15.4399793 * unit));
         folded += 0.00936563371 * (tex.Sample(linearClamp, uv - 17.4323239 * unit) + tex.Sample(linearClamp, uv + 17.4323239 * unit));
         folded += 0.00433024632 * (tex.Sample(linearClamp, uv - 19.2988958 * unit) + tex.Sample(linearClamp, uv + 19.2988958 * unit));
-        return folded;
+        result = folded;
     }
-
-    float centre = (blurUVCount - 1) * 0.5;
-    float sigma = max(blurUVCount / 5.0, 0.5);
-    float4 sum = float4(0.0, 0.0, 0.0, 0.0);
-    float weightSum = 0.0;
-    for (int i = 0; i < blurUVCount; ++i)
+    else
     {
-        float offset = i - centre;
-        float weight = pow(kEuler, -(offset * offset) / (2.0 * sigma * sigma));
-        sum += weight * tex.Sample(linearClamp, input.uv + blurUVUnit.xy * offset);
-        weightSum += weight;
+        float centre = (blurUVCount - 1) * 0.5;
+        float sigma = max(blurUVCount / 5.0, 0.5);
+        float4 sum = float4(0.0, 0.0, 0.0, 0.0);
+        float weightSum = 0.0;
+        for (int i = 0; i < blurUVCount; ++i)
+        {
+            float offset = i - centre;
+            float weight = pow(kEuler, -(offset * offset) / (2.0 * sigma * sigma));
+            sum += weight * tex.Sample(linearClamp, input.uv + blurUVUnit.xy * offset);
+            weightSum += weight;
+        }
+        if (weightSum > 0.0)
+            result = sum / weightSum;
     }
-    if (weightSum > 0.0)
-        return sum / weightSum;
-    return float4(0.0, 0.0, 0.0, 0.0);
+    return result;
 }
 
 // The glow brightens the image like an exposure: about brightnessPower times the glow where it
