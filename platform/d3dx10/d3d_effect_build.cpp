@@ -6,6 +6,7 @@
 #include <initguid.h>
 #include <d3d11shader.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <memory>
