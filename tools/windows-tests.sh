@@ -46,6 +46,7 @@ system_build="$root/build-windows-system-d3dx10"
 cmake -S "$root" -B "$system_build" --toolchain "$root/cmake/mingw-w64-x86_64.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DMRTVIEWER_SYSTEM_D3DX10=ON >/dev/null
 cmake --build "$system_build" -j"$jobs" --target mrtviewer
-x86_64-w64-mingw32-objdump -p "$system_build/mrtviewer.exe" | grep -qi "DLL Name: d3dx10_43.dll" \
+system_imports="$(x86_64-w64-mingw32-objdump -p "$system_build/mrtviewer.exe")"
+grep -qi "DLL Name: d3dx10_43.dll" <<<"$system_imports" \
     || { echo "windows-tests.sh: the MRTVIEWER_SYSTEM_D3DX10 build does not import d3dx10_43.dll" >&2; status=1; }
 exit $status
