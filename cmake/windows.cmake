@@ -1,6 +1,10 @@
 # The Windows build: the program's own folders (mesh/, render/, app/) against the platform's
-# headers and import libraries from MinGW-w64. Of the project's platform/ only the D3DX10
-# declarations are used (MinGW-w64 has no D3DX10 headers); the Linux layer is not built.
+# headers and import libraries from MinGW-w64, with the project's own D3DX10 on the system's
+# Direct3D 10: the effect framework's shared core and parser, its Direct3D 10 backend (shaders
+# compiled by the system's d3dcompiler_47.dll) and the matrix helpers. Nothing of the Linux
+# layer's GL device is built. The program then needs nothing beyond Windows 10 or 11.
+# -DMRTVIEWER_SYSTEM_D3DX10=ON links the system's D3DX10 (d3dx10_43.dll, which only the legacy
+# DirectX end-user runtime installs) in its place.
 # Included from the top-level CMakeLists.txt when the target is Windows
 # (--toolchain cmake/mingw-w64-x86_64.cmake).
 
@@ -25,9 +29,31 @@ foreach(header d3dx10.h d3dx10math.h)
   configure_file(${PROJECT_SOURCE_DIR}/platform/include/${header}
                  ${MRTVIEWER_D3DX10_INCLUDE}/${header} COPYONLY)
 endforeach()
-add_library(platform_d3dx10 INTERFACE)
-target_include_directories(platform_d3dx10 INTERFACE ${MRTVIEWER_D3DX10_INCLUDE})
-target_link_libraries(platform_d3dx10 INTERFACE d3dx10_43 platform_d3d10)
+option(MRTVIEWER_SYSTEM_D3DX10
+  "Link the system's D3DX10 (d3dx10_43.dll, legacy DirectX runtime) instead of the project's own" OFF)
+if(MRTVIEWER_SYSTEM_D3DX10)
+  add_library(platform_d3dx10 INTERFACE)
+  target_include_directories(platform_d3dx10 INTERFACE ${MRTVIEWER_D3DX10_INCLUDE})
+  target_link_libraries(platform_d3dx10 INTERFACE d3dx10_43 platform_d3d10)
+else()
+  configure_file(${PROJECT_SOURCE_DIR}/platform/include/platform_debug.h
+                 ${MRTVIEWER_D3DX10_INCLUDE}/platform_debug.h COPYONLY)
+  add_library(platform_d3dx10 STATIC
+    platform/common/blob.cpp
+    platform/common/com_object.cpp
+    platform/common/report.cpp
+    platform/d3d10/default_states.cpp
+    platform/d3dx10/fx_parser.cpp
+    platform/d3dx10/effect_core.cpp
+    platform/d3dx10/effect_variables.cpp
+    platform/d3dx10/math.cpp
+    platform/d3dx10/d3d_effect_build.cpp
+    platform/d3dx10/d3d_effect.cpp
+    platform/d3dx10/d3d_create_effect.cpp)
+  target_include_directories(platform_d3dx10 PRIVATE ${PROJECT_SOURCE_DIR}
+                             PUBLIC ${MRTVIEWER_D3DX10_INCLUDE})
+  target_link_libraries(platform_d3dx10 PUBLIC platform_d3d10 PRIVATE d3dcompiler_47)
+endif()
 
 add_subdirectory(mesh)
 add_subdirectory(render)
@@ -40,9 +66,12 @@ include(ExternalProject)
 set(MRTVIEWER_HOST_GENERATOR ${CMAKE_BINARY_DIR}/host-tools/make_sample_model)
 set(MRTVIEWER_HOST_WELD_DUMP ${CMAKE_BINARY_DIR}/host-tools/weld_dump)
 set(MRTVIEWER_HOST_WATCH_WINDOWS ${CMAKE_BINARY_DIR}/host-tools/watch_windows)
+set(MRTVIEWER_HOST_WAIT_PRESENTS ${CMAKE_BINARY_DIR}/host-tools/wait_presents)
+set(MRTVIEWER_HOST_CLOSE_WINDOW ${CMAKE_BINARY_DIR}/host-tools/close_window)
 set(host_test_tools)
 if(MRTVIEWER_BUILD_TESTS)
-  set(host_test_tools ${MRTVIEWER_HOST_WELD_DUMP} ${MRTVIEWER_HOST_WATCH_WINDOWS})
+  set(host_test_tools ${MRTVIEWER_HOST_WELD_DUMP} ${MRTVIEWER_HOST_WATCH_WINDOWS}
+      ${MRTVIEWER_HOST_WAIT_PRESENTS} ${MRTVIEWER_HOST_CLOSE_WINDOW})
 endif()
 ExternalProject_Add(host_tools
   SOURCE_DIR ${PROJECT_SOURCE_DIR}/cmake/host-tools

@@ -8,6 +8,13 @@
 //
 // Pass order p0, p1, p2: index 0 takes the model vertices, index 1 the full-screen quad.
 // Matrices arrive from SetMatrix in row-vector form, so points are transformed as mul(p, M).
+//
+// The HLSL is a plain subset that every compiler the viewer meets accepts (glslang on Linux,
+// d3dcompiler_47 on Windows, Wine's): if/else and no ?:, one return at the end of a function,
+// no loop attributes, no calls of the file's own functions, no constant arrays indexed in a
+// loop, Sample (the images have one mip level, so it reads what SampleLevel 0 would), no exp.
+// Wine's compiler (vkd3d-shader 1.6) drops a loop's exit, so its build runs only the unrolled
+// 40-tap blur right, which is the one the program draws.
 
 float4x4 wv;                  // world x view
 float4x4 wvp;                 // world x view x projection
@@ -144,7 +151,10 @@ ModelOutput ModelPS(ModelVaryings input)
     float3 n = input.viewNormal;
     // A degenerate normal (zero length) shades as if it faced the viewer.
     float len = length(n);
-    n = len > 1e-12 ? n / len : float3(0.0, 0.0, -1.0);
+    if (len > 1e-12)
+        n = n / len;
+    else
+        n = float3(0.0, 0.0, -1.0);
     float3 l = normalize(lightDirection);
     float3 v = normalize(-input.viewPosition);
     float3 h = normalize(l + v);
@@ -152,7 +162,9 @@ ModelOutput ModelPS(ModelVaryings input)
     float diffuse = saturate(dot(n, l));
     // Blinn-Phong highlight; the base is kept above zero so that a power of 0 gives 1, not NaN.
     float facing = max(dot(n, h), 1e-4);
-    float specular = diffuse > 0.0 ? pow(facing, specPower) * specEff * specularScale : 0.0;
+    float specular = 0.0;
+    if (diffuse > 0.0)
+        specular = pow(facing, specPower) * specEff * specularScale;
 
     float3 shaded = baseColor * (ambient + 0.8 * diffuse) + lightColor * specular;
 
@@ -196,48 +208,57 @@ QuadVaryings QuadVS(QuadInput input)
 // weighted c(k) + c(k + 1): 21 fetches in place of 40, the weights worked out once, here.
 // A fetch clamps both texels of its pair at the border, as the plain taps clamp theirs.
 // The folded offsets are in steps of "blurUVUnit", which the program sets to one texel along
-// one axis; any other count takes the plain sum.
+// one axis; any other count takes the plain sum, whose Gaussian weight is a power of e (the
+// exp function is not known to every HLSL compiler the effect meets).
 static const float foldedCentreWeight = 0.0503934641;
-static const float2 foldedPairs[10] = {  // (offset in steps, weight)
-    float2(1.49416378, 0.0988518075), float2(3.48638488, 0.0914785679),
-    float2(5.47861255, 0.0795649435), float2(7.47085053, 0.0650416563),
-    float2(9.46310251, 0.0499722065), float2(11.4553722, 0.0360854504),
-    float2(13.4476633, 0.0244907381), float2(15.4399793, 0.0156220178),
-    float2(17.4323239, 0.00936563371), float2(19.2988958, 0.00433024632)};
+static const float kEuler = 2.71828182845904524;
 
 float4 BlurPS(QuadVaryings input) : SV_Target
 {
+    float4 result = float4(0.0, 0.0, 0.0, 0.0);
     if (blurUVCount == 40)
     {
-        float4 folded = foldedCentreWeight * tex.SampleLevel(linearClamp, input.uv, 0);
-        [unroll] for (int pair = 0; pair < 10; ++pair)
-        {
-            float2 offset = blurUVUnit.xy * foldedPairs[pair].x;
-            folded += foldedPairs[pair].y * (tex.SampleLevel(linearClamp, input.uv - offset, 0) +
-                                             tex.SampleLevel(linearClamp, input.uv + offset, 0));
-        }
-        return folded;
+        // Pairs written out one by one, (offset in steps, weight): not every compiler the
+        // effect meets indexes a constant array in a loop or calls a function of the file's.
+        float2 unit = blurUVUnit.xy;
+        float2 uv = input.uv;
+        float4 folded = foldedCentreWeight * tex.Sample(linearClamp, uv);
+        folded += 0.0988518075 * (tex.Sample(linearClamp, uv - 1.49416378 * unit) + tex.Sample(linearClamp, uv + 1.49416378 * unit));
+        folded += 0.0914785679 * (tex.Sample(linearClamp, uv - 3.48638488 * unit) + tex.Sample(linearClamp, uv + 3.48638488 * unit));
+        folded += 0.0795649435 * (tex.Sample(linearClamp, uv - 5.47861255 * unit) + tex.Sample(linearClamp, uv + 5.47861255 * unit));
+        folded += 0.0650416563 * (tex.Sample(linearClamp, uv - 7.47085053 * unit) + tex.Sample(linearClamp, uv + 7.47085053 * unit));
+        folded += 0.0499722065 * (tex.Sample(linearClamp, uv - 9.46310251 * unit) + tex.Sample(linearClamp, uv + 9.46310251 * unit));
+        folded += 0.0360854504 * (tex.Sample(linearClamp, uv - 11.4553722 * unit) + tex.Sample(linearClamp, uv + 11.4553722 * unit));
+        folded += 0.0244907381 * (tex.Sample(linearClamp, uv - 13.4476633 * unit) + tex.Sample(linearClamp, uv + 13.4476633 * unit));
+        folded += 0.0156220178 * (tex.Sample(linearClamp, uv - 15.4399793 * unit) + tex.Sample(linearClamp, uv + 15.4399793 * unit));
+        folded += 0.00936563371 * (tex.Sample(linearClamp, uv - 17.4323239 * unit) + tex.Sample(linearClamp, uv + 17.4323239 * unit));
+        folded += 0.00433024632 * (tex.Sample(linearClamp, uv - 19.2988958 * unit) + tex.Sample(linearClamp, uv + 19.2988958 * unit));
+        result = folded;
     }
-
-    float centre = (blurUVCount - 1) * 0.5;
-    float sigma = max(blurUVCount / 5.0, 0.5);
-    float4 sum = float4(0.0, 0.0, 0.0, 0.0);
-    float weightSum = 0.0;
-    for (int i = 0; i < blurUVCount; ++i)
+    else
     {
-        float offset = i - centre;
-        float weight = exp(-(offset * offset) / (2.0 * sigma * sigma));
-        sum += weight * tex.SampleLevel(linearClamp, input.uv + blurUVUnit.xy * offset, 0);
-        weightSum += weight;
+        float centre = (blurUVCount - 1) * 0.5;
+        float sigma = max(blurUVCount / 5.0, 0.5);
+        float4 sum = float4(0.0, 0.0, 0.0, 0.0);
+        float weightSum = 0.0;
+        for (int i = 0; i < blurUVCount; ++i)
+        {
+            float offset = i - centre;
+            float weight = pow(kEuler, -(offset * offset) / (2.0 * sigma * sigma));
+            sum += weight * tex.Sample(linearClamp, input.uv + blurUVUnit.xy * offset);
+            weightSum += weight;
+        }
+        if (weightSum > 0.0)
+            result = sum / weightSum;
     }
-    return weightSum > 0.0 ? sum / weightSum : float4(0.0, 0.0, 0.0, 0.0);
+    return result;
 }
 
 // The glow brightens the image like an exposure: about brightnessPower times the glow where it
 // is faint, never more than full white where it is strong (1 - (1 - g)^brightnessPower).
 float4 CompositePS(QuadVaryings input) : SV_Target
 {
-    float3 glow = saturate(tex.SampleLevel(linearClamp, input.uv, 0).rgb);
+    float3 glow = saturate(tex.Sample(linearClamp, input.uv).rgb);
     float3 added = 1.0 - pow(1.0 - glow, brightnessPower);
     return float4(added, 0.0);
 }

@@ -43,6 +43,8 @@ if [ "${1:-}" = "--windows" ]; then
     wine wine64                 # runs the Windows programs
     locales                     # ja_JP.UTF-8, generated for Wine's code page 932
     xvfb xdotool x11-utils libx11-dev python3  # end-to-end tests, weld comparison
+    libxdamage-dev imagemagick  # the picture test's frame counter, screenshots and comparison
+    fonts-ipafont-gothic        # a Japanese TrueType font: Wine's message boxes draw their text
   )
 fi
 # --bench: the start-up benchmark's peer viewer and its X server (bench/run_startup_bench.sh).

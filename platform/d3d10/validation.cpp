@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "platform/common/report.h"
-#include "platform/d3d10/effect_binding.h"
+#include "platform/d3d10/input_signature.h"
 
 namespace platform::gl {
 namespace {
@@ -102,7 +102,7 @@ struct PlacedElement {
     UINT offset;
 };
 
-// The pass's input signature, as the effect framework lays it out (effect_binding.h).
+// The pass's input signature, as the effect framework lays it out (input_signature.h).
 HRESULT readInputSignature(const void* bytes, SIZE_T length,
                            std::vector<InputSignatureElement>& signature) {
     InputSignatureHeader header{};

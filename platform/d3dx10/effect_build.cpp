@@ -5,22 +5,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "platform/common/report.h"
 #include "platform/d3d10/effect_binding.h"
 #include "platform/d3d10/gl_enums.h"
 
 namespace platform::fx {
-
-bool Effect::initialize(std::vector<Diagnostic>& diagnostics) {
-    if (!createPrograms(diagnostics)) return false;
-    createConstantBuffers();
-    createVariables();
-    uploadConstantBuffers();
-    createSamplers();
-    createPasses();
-    return true;
-}
 
 bool Effect::createPrograms(std::vector<Diagnostic>& diagnostics) {
     bool ok = true;
@@ -56,14 +47,6 @@ bool Effect::createPrograms(std::vector<Diagnostic>& diagnostics) {
 
 namespace {
 
-template <class List>
-int indexOf(const List& list, const std::string& name) {
-    for (size_t i = 0; i < list.size(); ++i) {
-        if (list[i].name == name) return static_cast<int>(i);
-    }
-    return -1;
-}
-
 // The member of a uniform block that a shader reflects for variable `name` of `cbuffer`; null
 // when no shader reads it.
 const UniformMember* reflectedMember(const std::vector<CompiledShader>& shaders,
@@ -79,91 +62,50 @@ const UniformMember* reflectedMember(const std::vector<CompiledShader>& shaders,
     return nullptr;
 }
 
-VariableKind numericKind(const NumericVariable& n) {
-    return n.isMatrix ? VariableKind::Matrix : n.isVector ? VariableKind::Vector : VariableKind::Scalar;
+// The layout SPIRV-Cross reflects: buffer sizes and member offsets as glslang laid them out.
+// HLSL's column_major matrices appear as SPIR-V RowMajor members (see UniformMember).
+EffectLayout glslLayout(const std::vector<CompiledShader>& shaders) {
+    auto members = std::make_shared<std::vector<MemberLayout>>();
+    EffectLayout layout;
+    layout.bufferSize = [&shaders](const std::string& cbuffer) {
+        UINT size = 0;
+        for (const CompiledShader& s : shaders) {
+            for (const UniformBlock& b : s.blocks) {
+                if (b.name == cbuffer) size = std::max(size, b.size);
+            }
+        }
+        return size;
+    };
+    layout.member = [&shaders, members](const std::string& cbuffer, const std::string& name) -> const MemberLayout* {
+        const UniformMember* m = reflectedMember(shaders, cbuffer, name);
+        if (!m) return nullptr;
+        members->push_back(MemberLayout{m->offset, m->matrixStride, m->spirvRowMajor});
+        return &members->back();
+    };
+    return layout;
 }
 
 }  // namespace
 
-// Buffer sizes from what the shaders reflect.
-void Effect::createConstantBuffers() {
-    const ParsedEffect& parsed = build_.parsed;
-    for (size_t i = 0; i < parsed.cbuffers.size(); ++i) {
-        ConstantBuffer cb;
-        cb.name = parsed.cbuffers[i];
-        cb.binding = static_cast<UINT>(i);
-        for (const CompiledShader& s : build_.shaders) {
-            for (const UniformBlock& b : s.blocks) {
-                if (b.name == cb.name) cb.glSize = std::max(cb.glSize, b.size);
-            }
-        }
-        cb.image.assign(cb.glSize, 0);
-        cbuffers_.push_back(std::move(cb));
-    }
-}
-
-std::unique_ptr<Variable> Effect::newVariable(const std::string& name, VariableKind kind) {
-    auto v = std::make_unique<Variable>();
-    v->cbuffers = &cbuffers_;
-    v->name = name;
-    v->kind = kind;
-    return v;
-}
-
-// A numeric variable at the place the shaders reflect for it, with its initial value.
-void Effect::addNumericVariable(const NumericVariable& n) {
-    std::unique_ptr<Variable> v = newVariable(n.name, numericKind(n));
-    v->decl = n;
-    v->cbuffer = indexOf(cbuffers_, n.cbuffer);
-    ConstantBuffer& cb = cbuffers_[static_cast<size_t>(v->cbuffer)];
-    if (const UniformMember* m = reflectedMember(build_.shaders, n.cbuffer, n.name)) {
-        v->offset = m->offset;
-        if (n.isMatrix) {
-            v->matrixStride = m->matrixStride;
-            v->columnWise = m->spirvRowMajor;
-        }
-    } else {
-        // No shader reads it: it still keeps its value, past the end of what is uploaded.
-        v->offset = static_cast<UINT>((cb.image.size() + 15) / 16 * 16);
-        v->matrixStride = 16;
-        cb.image.resize(v->offset + 64, 0);
-    }
-    switch (v->kind) {
-    case VariableKind::Scalar: v->scalar = std::make_unique<ScalarImpl>(v.get()); break;
-    case VariableKind::Vector: v->vector = std::make_unique<VectorImpl>(v.get()); break;
-    default: v->matrix = std::make_unique<MatrixImpl>(v.get()); break;
-    }
-    if (!n.initialValue.empty()) v->writeAll(n.initialValue.data(), n.rows, n.columns, 1);
-    variables_.push_back(std::move(v));
-}
-
-void Effect::createVariables() {
-    const ParsedEffect& parsed = build_.parsed;
-    for (const NumericVariable& n : parsed.numerics) addNumericVariable(n);
-    for (const TextureVariable& t : parsed.textures) {
-        std::unique_ptr<Variable> v = newVariable(t.name, VariableKind::Texture);
-        v->shaderResource = std::make_unique<ShaderResourceImpl>(v.get());
-        variables_.push_back(std::move(v));
-    }
-    // Samplers and state objects are variables too; they answer none of the typed interfaces.
-    auto addObject = [&](const std::string& name) {
-        std::unique_ptr<Variable> v = newVariable(name, VariableKind::Object);
-        v->object = std::make_unique<ObjectImpl>(v.get());
-        variables_.push_back(std::move(v));
-    };
-    for (const SamplerObject& s : parsed.samplers) addObject(s.name);
-    for (const BlendObject& s : parsed.blends) addObject(s.name);
-    for (const DepthStencilObject& s : parsed.depthStencils) addObject(s.name);
-    for (const RasterizerObject& s : parsed.rasterizers) addObject(s.name);
+bool Effect::initialize(std::vector<Diagnostic>& diagnostics) {
+    if (!createPrograms(diagnostics)) return false;
+    createVariables(build_.parsed, glslLayout(build_.shaders));
+    uploadConstantBuffers();
+    createSamplers();
+    createGlPasses();
+    return true;
 }
 
 // The GL buffers of the constant buffers some shader reads, with their initial images.
 void Effect::uploadConstantBuffers() {
     for (ConstantBuffer& cb : cbuffers_) {
-        if (cb.glSize == 0) continue;
-        glCreateBuffers(1, &cb.buffer);
-        glNamedBufferData(cb.buffer, cb.glSize, cb.image.data(), GL_DYNAMIC_DRAW);
-        cb.dirty = false;
+        GLuint buffer = 0;
+        if (cb.size != 0) {
+            glCreateBuffers(1, &buffer);
+            glNamedBufferData(buffer, cb.size, cb.image.data(), GL_DYNAMIC_DRAW);
+            cb.dirty = false;
+        }
+        buffers_.push_back(buffer);
     }
 }
 
@@ -215,15 +157,8 @@ std::vector<unsigned char> inputSignature(const std::vector<gl::InputSignatureEl
 
 }  // namespace
 
-int Effect::textureVariableIndex(const std::string& name) const {
-    for (size_t i = 0; i < variables_.size(); ++i) {
-        if (variables_[i]->kind == VariableKind::Texture && variables_[i]->name == name) return static_cast<int>(i);
-    }
-    return -1;
-}
-
 // The pass's program pipeline with its stages; the stages' compiled shaders, vertex first.
-std::vector<const CompiledShader*> Effect::createPipeline(Pass& pass, const EffectBuild::PassShaders& shaders) {
+std::vector<const CompiledShader*> Effect::createPipeline(GlPass& pass, const EffectBuild::PassShaders& shaders) {
     std::vector<const CompiledShader*> stages;
     glCreateProgramPipelines(1, &pass.pipeline);
     if (shaders.vertexShader >= 0) {
@@ -238,11 +173,11 @@ std::vector<const CompiledShader*> Effect::createPipeline(Pass& pass, const Effe
 }
 
 // The constant buffers and textures (with their samplers) the pass's shaders read.
-void Effect::collectPassResources(Pass& pass, const std::vector<const CompiledShader*>& stages) {
+void Effect::collectPassResources(GlPass& pass, const std::vector<const CompiledShader*>& stages) {
     for (const CompiledShader* s : stages) {
         for (const UniformBlock& b : s->blocks) {
             int index = static_cast<int>(b.binding);
-            if (cbuffers_[static_cast<size_t>(index)].buffer != 0 &&
+            if (buffers_[static_cast<size_t>(index)] != 0 &&
                 std::find(pass.cbuffers.begin(), pass.cbuffers.end(), index) == pass.cbuffers.end())
                 pass.cbuffers.push_back(index);
         }
@@ -253,41 +188,28 @@ void Effect::collectPassResources(Pass& pass, const std::vector<const CompiledSh
             PassTexture pt;
             pt.unit = c.unit;
             pt.texture = textureVariableIndex(c.texture);
-            pt.sampler = c.sampler.empty() ? -1 : indexOf(build_.parsed.samplers, c.sampler);
+            pt.sampler = c.sampler.empty() ? -1 : indexByName(build_.parsed.samplers, c.sampler);
             if (pt.texture >= 0) pass.textures.push_back(pt);
         }
     }
 }
 
-// The state objects the pass names (-1 where it names none).
-void Effect::resolvePassStates(Pass& pass) {
-    const ParsedEffect& parsed = build_.parsed;
-    if (!pass.decl.blend.name.empty()) pass.blend = indexOf(parsed.blends, pass.decl.blend.name);
-    if (!pass.decl.depthStencil.name.empty())
-        pass.depthStencil = indexOf(parsed.depthStencils, pass.decl.depthStencil.name);
-    if (!pass.decl.rasterizer.name.empty())
-        pass.rasterizer = indexOf(parsed.rasterizers, pass.decl.rasterizer.name);
-}
-
-void Effect::createPasses() {
-    const ParsedEffect& parsed = build_.parsed;
-    for (size_t t = 0; t < parsed.techniques.size(); ++t) {
-        auto technique = std::make_unique<Technique>();
-        technique->effect = this;
-        technique->name = parsed.techniques[t].name;
-        for (size_t p = 0; p < parsed.techniques[t].passes.size(); ++p) {
-            auto pass = std::make_unique<Pass>();
-            pass->effect = this;
-            pass->decl = parsed.techniques[t].passes[p];
-            std::vector<const CompiledShader*> stages = createPipeline(*pass, build_.passShaders[t][p]);
-            pass->signature = inputSignature(stages.empty() ? std::vector<gl::InputSignatureElement>{}
-                                                            : stages[0]->inputs);
-            collectPassResources(*pass, stages);
-            resolvePassStates(*pass);
-            technique->passes.push_back(std::move(pass));
+// Per pass (technique by technique) its pipeline and what its shaders read; the passes
+// themselves with their input signatures.
+void Effect::createGlPasses() {
+    std::vector<std::vector<unsigned char>> signatures;
+    for (const auto& technique : build_.passShaders) {
+        for (const EffectBuild::PassShaders& shaders : technique) {
+            GlPass pass;
+            std::vector<const CompiledShader*> stages = createPipeline(pass, shaders);
+            signatures.push_back(inputSignature(stages.empty() || !stages[0]->vertex
+                                                    ? std::vector<gl::InputSignatureElement>{}
+                                                    : stages[0]->inputs));
+            collectPassResources(pass, stages);
+            glPasses_.push_back(std::move(pass));
         }
-        techniques_.push_back(std::move(technique));
     }
+    createPasses(build_.parsed, [&](size_t pass) { return signatures[pass]; });
 }
 
 HRESULT createEffect(ID3D10Device* device, EffectBuild&& build, ID3D10Effect** ppEffect,

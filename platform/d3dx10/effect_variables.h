@@ -6,7 +6,6 @@
 #pragma once
 
 #include <d3d10effect.h>
-#include <epoxy/gl.h>
 
 #include <algorithm>
 #include <memory>
@@ -15,6 +14,7 @@
 
 #include "platform/common/com_ref.h"
 #include "platform/d3dx10/fx_parser.h"
+#include "platform/d3dx10/system_interface.h"
 
 namespace platform::fx {
 
@@ -24,7 +24,7 @@ enum class VariableKind { Scalar, Vector, Matrix, Texture, Object };
 
 // The facade of one variable under one interface; v_ null makes it the invalid object.
 template <class Iface>
-class VariableFacade : public Iface {
+class VariableFacade : public SystemInterface<Iface> {
 public:
     explicit VariableFacade(Variable* v) : v_(v) {}
     virtual ~VariableFacade() = default;
@@ -83,13 +83,14 @@ public:
     HRESULT STDMETHODCALLTYPE GetResource(ID3D10ShaderResourceView** ppResource) override;
 };
 
-// A constant buffer: the CPU image and its GL buffer (0 when no shader reads the buffer).
+// A constant buffer's CPU image; the device's buffer belongs to the effect's backend, which
+// uploads the first `size` bytes (what the shaders read; 0 when no shader reads the buffer)
+// when the image is dirty.
 struct ConstantBuffer {
     std::string name;
     UINT binding = 0;
     std::vector<unsigned char> image;
-    UINT glSize = 0;
-    GLuint buffer = 0;
+    UINT size = 0;
     bool dirty = true;
 };
 

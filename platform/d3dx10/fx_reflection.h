@@ -4,7 +4,7 @@
 // settles on the SPIRV-Cross compiler, so that the GLSL emitted afterwards carries them.
 #pragma once
 
-#include "platform/d3d10/effect_binding.h"
+#include "platform/d3d10/input_signature.h"
 
 #include <map>
 #include <string>

@@ -1,18 +1,33 @@
 #!/usr/bin/env bash
 # mrtviewer.exe under Wine without its model: the message box captioned "STLファイルエラー"
 # appears before any main window, and once it is dismissed the program ends with -1: 255 as
-# Wine hands it to the shell, 0xffffffff as a debugger sees it.
+# Wine hands it to the shell, 0xffffffff as a debugger sees it. The box's text draws in glyphs
+# (a Japanese font is installed), not in empty squares.
 source "$(dirname "$0")/e2e_wine_lib.sh"
 : "${WINDOWS_DEBUG_OUTPUT:?WINDOWS_DEBUG_OUTPUT must name debug_output.exe}"
 e2e_start_xvfb
 run="$E2E_TMP/run"
 wine_make_rundir "$run"  # no Saba2.stl
 
+# The box's first line of text, once drawn, has the shapes of its characters.
+check_box_glyphs() {
+    local i shot="$E2E_TMP/box.png"
+    for i in $(seq 50); do
+        e2e_screenshot "$1" "$shot"
+        python3 "$E2E_SOURCE_DIR/tests/windows/glyph_check.py" "$shot" 10 >"$E2E_TMP/glyphs.txt" 2>&1 \
+            && { cat "$E2E_TMP/glyphs.txt"; return 0; }
+        sleep 0.2
+    done
+    cat "$E2E_TMP/glyphs.txt" >&2
+    e2e_fail "the message box's text does not draw glyphs"
+}
+
 # Starts the viewer (under the debugger when asked), dismisses its box and waits for its end.
 run_without_model() {
     wine_start_viewer "$run" "$@"
     local box
     box="$(e2e_find_window "STLファイルエラー" 60)" || e2e_fail "no message box"
+    check_box_glyphs "$box"
     if e2e_window_exists "マルチレンダーターゲットサンプルプログラム"; then
         e2e_fail "the main window exists while the message box is up"
     fi

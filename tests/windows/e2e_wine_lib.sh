@@ -12,6 +12,9 @@
 #   wine_start_viewer DIR ARGS...  e2e_start_viewer, once the prefix's last Wine session has
 #                                  ended (a program started while one ends can fail at once)
 #   wine_wait_server               wait until every program of the prefix has ended
+#   wine_focus WID                 give WID the keyboard focus, as a window manager would on a
+#                                  click: Wine passes keys only to a window it knows is focused,
+#                                  and the tests run without a window manager
 
 : "${WINDOWS_WINE:?WINDOWS_WINE must name tools/windows-wine.sh}"
 : "${WINDOWS_RUNDIR:?WINDOWS_RUNDIR must name the Windows run folder}"
@@ -57,4 +60,8 @@ wine_wait_server() {
 wine_start_viewer() {
     wine_wait_server
     e2e_start_viewer "$@"
+}
+
+wine_focus() {
+    xdotool windowfocus --sync "$1"
 }
