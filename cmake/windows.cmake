@@ -43,7 +43,13 @@ else()
     platform/common/com_object.cpp
     platform/common/report.cpp
     platform/d3d10/default_states.cpp
+    platform/d3dx10/fx_lexer.cpp
+    platform/d3dx10/fx_state_names.cpp
+    platform/d3dx10/fx_type_names.cpp
+    platform/d3dx10/fx_source_map.cpp
     platform/d3dx10/fx_parser.cpp
+    platform/d3dx10/fx_diagnostics.cpp
+    platform/d3dx10/effect_file.cpp
     platform/d3dx10/effect_core.cpp
     platform/d3dx10/effect_variables.cpp
     platform/d3dx10/math.cpp

@@ -212,6 +212,7 @@ QuadVaryings QuadVS(QuadInput input)
 // exp function is not known to every HLSL compiler the effect meets).
 static const float foldedCentreWeight = 0.0503934641;
 static const float kEuler = 2.71828182845904524;
+static const int kMostPlainTaps = 64;  // the plain sum's longest blur
 
 float4 BlurPS(QuadVaryings input) : SV_Target
 {
@@ -237,14 +238,22 @@ float4 BlurPS(QuadVaryings input) : SV_Target
     }
     else
     {
-        float centre = (blurUVCount - 1) * 0.5;
-        float sigma = max(blurUVCount / 5.0, 0.5);
+        // Microsoft's compiler unrolls a loop whose taps sample with derivatives, and cannot
+        // unroll one whose length is a variable: the loop has a fixed length, and the taps
+        // past the count weigh nothing. Counts above it blur as that many taps.
+        int count = blurUVCount;
+        if (count > kMostPlainTaps)
+            count = kMostPlainTaps;
+        float centre = (count - 1) * 0.5;
+        float sigma = max(count / 5.0, 0.5);
         float4 sum = float4(0.0, 0.0, 0.0, 0.0);
         float weightSum = 0.0;
-        for (int i = 0; i < blurUVCount; ++i)
+        for (int i = 0; i < kMostPlainTaps; ++i)
         {
             float offset = i - centre;
-            float weight = pow(kEuler, -(offset * offset) / (2.0 * sigma * sigma));
+            float weight = 0.0;
+            if (i < count)
+                weight = pow(kEuler, -(offset * offset) / (2.0 * sigma * sigma));
             sum += weight * tex.Sample(linearClamp, input.uv + blurUVUnit.xy * offset);
             weightSum += weight;
         }

@@ -5,12 +5,11 @@
 #include <d3dx10.h>
 
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "platform/common/blob.h"
 #include "platform/common/report.h"
 #include "platform/d3dx10/d3d_effect.h"
+#include "platform/d3dx10/effect_file.h"
 
 namespace {
 
@@ -26,16 +25,6 @@ constexpr UINT kAcceptedShaderFlags =
     D3D10_SHADER_PREFER_FLOW_CONTROL | D3D10_SHADER_ENABLE_STRICTNESS |
     D3D10_SHADER_IEEE_STRICTNESS | D3D10_SHADER_OPTIMIZATION_LEVEL0 |
     D3D10_SHADER_OPTIMIZATION_LEVEL3;
-
-// The whole file; false when it cannot be read.
-bool readEffectFile(const char* path, std::string& text) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return false;
-    std::ostringstream content;
-    content << file.rdbuf();
-    text = content.str();
-    return true;
-}
 
 // The same error said once, though every entry point is compiled from the whole file.
 void dropRepeated(std::vector<platform::fx::Diagnostic>& list) {
@@ -77,15 +66,23 @@ HRESULT WINAPI D3DX10CreateEffectFromFileA(LPCSTR pFileName, const D3D10_SHADER_
     if (pEffectPool) return reject(E_NOTIMPL, "effect pools are not supported");
     if (pPump) return reject(E_NOTIMPL, "thread pumps are not supported");
 
-    // A file that cannot be read is an ordinary result, as with D3DX: no text anywhere.
     std::string source;
-    if (!readEffectFile(pFileName, source)) return finish(D3D10_ERROR_FILE_NOT_FOUND, pHResult);
-
+    std::string why;
     std::vector<platform::fx::Diagnostic> diagnostics;
     platform::fx::D3dEffectBuild build;
     HRESULT hr = E_FAIL;
-    if (platform::fx::buildD3dEffect(source, pFileName, HLSLFlags, build, diagnostics)) {
-        hr = platform::fx::createD3dEffect(pDevice, std::move(build), ppEffect, diagnostics);
+    switch (platform::fx::readEffectFile(pFileName, source, why)) {
+    case platform::fx::EffectFileRead::missing:
+        // A file that cannot be opened is an ordinary result, as with D3DX: no text anywhere.
+        return finish(D3D10_ERROR_FILE_NOT_FOUND, pHResult);
+    case platform::fx::EffectFileRead::refused:
+        diagnostics.push_back(platform::fx::Diagnostic{{1, 1}, "X1507", "cannot read the effect file: " + why});
+        break;
+    case platform::fx::EffectFileRead::read:
+        if (platform::fx::buildD3dEffect(source, pFileName, HLSLFlags, build, diagnostics)) {
+            hr = platform::fx::createD3dEffect(pDevice, std::move(build), ppEffect, diagnostics);
+        }
+        break;
     }
     if (FAILED(hr)) {
         dropRepeated(diagnostics);
