@@ -1,0 +1,35 @@
+// Mesh preparation on every core: a job cut into parts, each part on a thread of the C++
+// library's own. Internal to mesh/.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <thread>
+
+// How many parts a job of `work` items should be cut into so that each has at least
+// `leastPerPart` of them: no more than the processors this process may run on, at least 1.
+unsigned partsFor(size_t work, size_t leastPerPart);
+
+// Runs job(0) .. job(parts - 1) and returns when all of them have ended. Part 0 runs on the
+// calling thread, every other one on a thread of its own; a part whose thread cannot be
+// started (std::system_error: no threads or no address space left) runs on the calling thread
+// after part 0, so the job always ends whole. Parts must not wait for each other. When parts
+// throw, every thread is still joined and the first exception in part order is rethrown here.
+void runParts(unsigned parts, const std::function<void(unsigned)>& job);
+
+// The parts of a range 0 .. count - 1: part p of parts covers [begin, end).
+struct PartRange {
+    size_t begin, end;
+};
+inline PartRange partRange(size_t count, unsigned parts, unsigned p) {
+    return {count * p / parts, count * (p + 1) / parts};
+}
+
+// How runParts starts a thread; the default is the std::thread constructor. Tests put a
+// starter in its place that fails as a system without threads does. Returns the previous one.
+using ThreadStarter = std::thread (*)(std::function<void()> body);
+ThreadStarter setThreadStarter(ThreadStarter starter);
+
+// The processor limit that partsFor uses, 0 for the system's own; tests set one to run the
+// threaded paths with a known number of parts. Returns the previous limit.
+unsigned setPartLimit(unsigned limit);
