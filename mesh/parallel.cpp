@@ -1,5 +1,6 @@
 #include "mesh/parallel.h"
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <system_error>
@@ -12,13 +13,15 @@ namespace {
 std::thread startThread(std::function<void()> body) { return std::thread(std::move(body)); }
 
 std::atomic<ThreadStarter> starter{startThread};
-std::atomic<unsigned> partLimit{0};
+std::atomic<unsigned> forcedParts{0};
 
 } // namespace
 
 unsigned partsFor(size_t work, size_t leastPerPart) {
-    const unsigned limit = partLimit.load();
-    const size_t cores = limit != 0 ? limit : usableProcessors();
+    const unsigned forced = forcedParts.load();
+    if (forced != 0)
+        return static_cast<unsigned>(std::max<size_t>(1, std::min<size_t>(forced, work)));
+    const size_t cores = usableProcessors();
     const size_t byWork = leastPerPart == 0 ? work : work / leastPerPart;
     const size_t parts = byWork < cores ? byWork : cores;
     return parts < 1 ? 1 : static_cast<unsigned>(parts);
@@ -71,4 +74,4 @@ ThreadStarter setThreadStarter(ThreadStarter next) {
     return starter.exchange(next ? next : startThread);
 }
 
-unsigned setPartLimit(unsigned limit) { return partLimit.exchange(limit); }
+unsigned setForcedParts(unsigned parts) { return forcedParts.exchange(parts); }

@@ -30,6 +30,7 @@ inline PartRange partRange(size_t count, unsigned parts, unsigned p) {
 using ThreadStarter = std::thread (*)(std::function<void()> body);
 ThreadStarter setThreadStarter(ThreadStarter starter);
 
-// The processor limit that partsFor uses, 0 for the system's own; tests set one to run the
-// threaded paths with a known number of parts. Returns the previous limit.
-unsigned setPartLimit(unsigned limit);
+// Makes partsFor give `parts` (no more than the work's items, at least 1) whatever the
+// processors and the least per part, so that tests run the threaded paths on small inputs; 0
+// gives the choice back to partsFor. Returns the previous setting.
+unsigned setForcedParts(unsigned parts);
