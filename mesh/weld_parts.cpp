@@ -7,176 +7,156 @@
 
 #include "mesh/parallel.h"
 
+// The first pass in parts, in three steps:
+//
+// 1. Ranges. Each part takes one contiguous range of corners and runs the one-thread pass over
+//    it with a table of its own: the range's distinct positions in order of first appearance
+//    ("local slots"), their normals summed in index-list order, and each corner's local slot.
+//    Reading the corners in file order keeps the reads sequential.
+// 2. Merge. A position can come back in later ranges (where a mesh closes on itself). The local
+//    slots are shared out by a hash of their position, and each part looks up its share in
+//    range order: a local slot whose position an earlier one had continues that slot; the
+//    others begin a slot. Numbered in range order, and in local order within a range, the slots
+//    that begin come out in order of first appearance over all corners: the one-thread order.
+// 3. Sums. A slot that began in range r holds range r's sum, which is the one-thread sum so far.
+//    The corners of the later ranges that continue it are added one by one afterwards, range
+//    after range, so every sum is folded in index-list order as on one thread.
+
 namespace weld_tables {
 
 namespace {
 
-// Coarse cells of a position for sharing corners out: each coordinate's bits without their
-// low 19, which leaves sign, exponent and four bits of mantissa: a cell spans a sixteenth of
-// its coordinates' size, about ten edges of a scan 0.16 units across and a few units of a
-// model 100 units across, so that corners that follow each other through a mesh mostly fall
-// into one part. -0 has the bits of 0 in a PositionKey.
-constexpr int kCoarseShift = 19;
+// Corners and slots whose table entries are fetched early, as in the one-thread pass.
+constexpr size_t kAhead = 24;
+constexpr size_t kBatch = 512;
+constexpr uint8_t kOwnPart = 255; // a slot of its own (NaN): never looked up
 
-// The part of a corner: every non-finite position in part 0 (NaN ones get slots of their own
-// in any part; equal infinite ones must meet), any other by a hash of its coarse cell.
-uint8_t partOf(const PositionKey& key, unsigned parts) {
-    if (!key.finite())
-        return 0;
-    const uint64_t h = fineCellHash(key.x >> kCoarseShift, key.y >> kCoarseShift, key.z >> kCoarseShift);
-    return static_cast<uint8_t>((uint64_t(uint32_t(h >> 32)) * parts) >> 32);
+bool ownSlot(const float* p, const PositionKey& key, bool infinitiesMatch) {
+    return !key.finite() && (!infinitiesMatch || hasNaN(p));
 }
 
-// Corners whose table entries are fetched early, as in the one-thread pass.
-constexpr size_t kAhead = 24;
-constexpr size_t kVertexAhead = 64;
-// Corners of a part gathered at a time from the part numbers.
-constexpr size_t kBatch = 512;
+// The merge part of a position: the hash's top bits, which the tables' own indexing (low bits)
+// and tags (bits 32-63, all of them) do not favour.
+uint8_t mergePartOf(uint64_t hash, unsigned parts) {
+    return static_cast<uint8_t>((uint64_t(uint32_t(hash >> 32)) * parts) >> 32);
+}
 
-// One part's slots: positions and sums in a list of its own, and the first corner of each.
-struct PartSlots {
+// One range's local slots, and what the merge and the numbering make of them.
+struct RangeSlots {
     std::vector<ModelVertex> list;
     std::unique_ptr<SlotStore> store;
-    std::vector<uint32_t> firstCorner; // global corner, then the slot's number in all parts
-    std::vector<uint32_t> slotOfCorner; // the slot in the part of its corners, in order
-};
-
-// A bit per corner that made a slot, set from every part at once.
-class FirstCornerBits {
-public:
-    explicit FirstCornerBits(size_t corners)
-        : words_((corners + 63) / 64), bits_(words_), before_(words_ + 1) {}
-
-    size_t words() const { return words_; }
-    // Threads set bits of disjoint words only.
-    void set(size_t i) { bits_[i >> 6] |= uint64_t(1) << (i & 63); }
-
-    // Counts the bits before every word, in parts.
-    void count(unsigned parts) {
-        std::vector<uint32_t> partTotal(parts + 1, 0);
-        runParts(parts, [&](unsigned p) {
-            const PartRange range = partRange(words_, parts, p);
-            uint32_t total = 0;
-            for (size_t w = range.begin; w < range.end; ++w) {
-                before_[w] = total;
-                total += static_cast<uint32_t>(__builtin_popcountll(bits_[w]));
-            }
-            partTotal[p + 1] = total;
-        });
-        for (unsigned p = 0; p < parts; ++p)
-            partTotal[p + 1] += partTotal[p];
-        runParts(parts, [&](unsigned p) {
-            const PartRange range = partRange(words_, parts, p);
-            for (size_t w = range.begin; w < range.end; ++w)
-                before_[w] += partTotal[p];
-        });
-        before_[words_] = partTotal[parts];
-    }
-
-    // Bits set before corner i: the number of the slot that corner i made.
-    uint32_t rank(size_t i) const {
-        const uint64_t below = bits_[i >> 6] & ((uint64_t(1) << (i & 63)) - 1);
-        return before_[i >> 6] + static_cast<uint32_t>(__builtin_popcountll(below));
-    }
-    uint32_t total() const { return before_[words_]; }
-
-private:
-    size_t words_;
-    ZeroedArray<uint64_t> bits_;
-    std::vector<uint32_t> before_;
-};
-
-// The next corners of part q from corner `next` on, at most kBatch of them, into batch;
-// next moves past them. Eight part numbers at a time: a part's corners mostly come in runs,
-// with long stretches of other parts' between them.
-size_t gatherPart(const uint8_t* partOfCorner, size_t corners, uint8_t q, size_t& next,
-                  uint32_t* batch) {
-    constexpr uint64_t kOnes = 0x0101010101010101ull, kLow7 = 0x7F7F7F7F7F7F7F7Full;
-    const uint64_t pattern = kOnes * q;
-    size_t n = 0;
-    size_t i = next;
-    for (; i + 8 <= corners && n + 8 <= kBatch; i += 8) {
-        uint64_t word;
-        std::memcpy(&word, partOfCorner + i, sizeof word);
-        const uint64_t x = word ^ pattern; // zero bytes: corners of part q
-        uint64_t zero = ~(((x & kLow7) + kLow7) | x | kLow7);
-        while (zero != 0) {
-            batch[n++] = static_cast<uint32_t>(i + (__builtin_ctzll(zero) >> 3));
-            zero &= zero - 1;
-        }
-    }
-    // The last few corners, once the batch has room for them.
-    if (n + 8 <= kBatch)
-        for (; i < corners; ++i)
-            if (partOfCorner[i] == q)
-                batch[n++] = static_cast<uint32_t>(i);
-    next = i;
-    return n;
-}
-
-// Part q's corners in index-list order: the same steps as the one-thread pass, with a table of
-// the part's own. Keeps each corner's slot in the part, in the part's order: written into one
-// list for all, neighbouring corners of different parts would share lines between cores.
-bool collectPart(const ModelVertex* vertex, const uint32_t* index, const uint8_t* partOfCorner,
-                 size_t corners, size_t partCorners, uint8_t q, bool infinitiesMatch,
-                 PartSlots& part) {
-    part.store = std::make_unique<SlotStore>(part.list, partCorners);
-    part.slotOfCorner.reserve(partCorners);
-    SlotStore& slots = *part.store;
-    PositionTable positions(partCorners / 6 + 16, slots);
+    std::vector<uint8_t> part;      // merge part, or kOwnPart
+    std::vector<uint32_t> merged;   // index among its merge part's distinct positions
+    std::vector<uint8_t> begins;    // 1 where the slot begins (the first of its position)
+    std::vector<uint32_t> slot;     // the slot in all
+    std::vector<uint32_t> pending;  // the range's corners that continue an earlier range's slot
     bool infinite = false;
-    uint32_t batch[kBatch];
+};
+
+// Step 1 for corners begin .. end - 1: local slots into r, each corner's local slot into
+// slotOfCorner.
+void collectRange(const ModelVertex* vertex, const uint32_t* index, size_t begin, size_t end,
+                  bool infinitiesMatch, unsigned mergeParts, RangeSlots& r,
+                  uint32_t* slotOfCorner) {
+    r.store = std::make_unique<SlotStore>(r.list, end - begin);
+    SlotStore& slots = *r.store;
+    PositionTable positions((end - begin) / 6 + 16, slots);
     struct Prepared {
         PositionKey key;
         uint64_t hash;
-    } prepared[kBatch];
-    size_t next = 0;
-    while (next < corners) {
-        const size_t n = gatherPart(partOfCorner, corners, q, next, batch);
-        const auto prefetch = [&](size_t j) {
-            prepared[j].key = PositionKey::of(vertex[index[batch[j]]].position);
-            prepared[j].hash = prepared[j].key.hash();
-            positions.prefetchEntry(prepared[j].hash);
-        };
-        // A part's corners are runs with gaps between them, which the processor's own
-        // fetching ahead does not follow: their vertices are fetched early too, further ahead.
-        for (size_t j = 0; j < kVertexAhead && j < n; ++j)
-            __builtin_prefetch(&vertex[index[batch[j]]]);
-        for (size_t j = 0; j < kAhead && j < n; ++j)
-            prefetch(j);
-        for (size_t j = 0; j < n; ++j) {
-            if (j + kVertexAhead < n)
-                __builtin_prefetch(&vertex[index[batch[j + kVertexAhead]]]);
-            if (j + kAhead < n)
-                prefetch(j + kAhead);
-            const size_t i = batch[j];
-            const ModelVertex& corner = vertex[index[i]];
-            const float* p = corner.position;
-            const PositionKey key = prepared[j].key;
-            uint32_t k;
-            bool created = false;
-            if (!key.finite() && (infinite |= hasInfinity(p), !infinitiesMatch || hasNaN(p))) {
+    } prepared[kAhead + 1];
+    const auto prefetch = [&](size_t i) {
+        Prepared& ahead = prepared[i % (kAhead + 1)];
+        ahead.key = PositionKey::of(vertex[index[i]].position);
+        ahead.hash = ahead.key.hash();
+        positions.prefetchEntry(ahead.hash);
+    };
+    for (size_t i = begin; i < begin + kAhead && i < end; ++i)
+        prefetch(i);
+    for (size_t i = begin; i < end; ++i) {
+        if (i + kAhead < end)
+            prefetch(i + kAhead);
+        const ModelVertex& corner = vertex[index[i]];
+        const float* p = corner.position;
+        const Prepared& here = prepared[i % (kAhead + 1)];
+        uint32_t k;
+        if (!here.key.finite() && (r.infinite |= hasInfinity(p), ownSlot(p, here.key, infinitiesMatch))) {
+            k = slots.append(p);
+            r.part.push_back(kOwnPart);
+        } else {
+            k = positions.find(here.key, here.hash);
+            if (k == kNone) {
                 k = slots.append(p);
-                created = true;
-            } else {
-                k = positions.find(key, prepared[j].hash);
-                if (k == kNone) {
-                    k = slots.append(p);
-                    positions.insert(k, prepared[j].hash);
-                    created = true;
-                }
+                positions.insert(k, here.hash);
+                r.part.push_back(mergePartOf(here.hash, mergeParts));
             }
-            if (created)
-                part.firstCorner.push_back(static_cast<uint32_t>(i));
-            float* sum = slots[k].normal;
-            sum[0] += corner.normal[0];
-            sum[1] += corner.normal[1];
-            sum[2] += corner.normal[2];
-            ++slots.cornerCount(k);
-            part.slotOfCorner.push_back(k);
+        }
+        float* sum = slots[k].normal;
+        sum[0] += corner.normal[0];
+        sum[1] += corner.normal[1];
+        sum[2] += corner.normal[2];
+        ++slots.cornerCount(k);
+        slotOfCorner[i] = k;
+    }
+}
+
+// The next local slots of merge part q from slot `next` on, at most kBatch of them.
+size_t gatherPart(const uint8_t* part, size_t count, uint8_t q, size_t& next, uint32_t* batch) {
+    size_t n = 0;
+    size_t k = next;
+    for (; k < count && n < kBatch; ++k)
+        if (part[k] == q)
+            batch[n++] = static_cast<uint32_t>(k);
+    next = k;
+    return n;
+}
+
+// Where a merge part's distinct positions began: range and local slot.
+struct Origin {
+    uint32_t range, local;
+};
+
+// Step 2 for merge part q: every local slot of the part, in range order, looked up among the
+// part's distinct positions.
+void mergePart(std::vector<RangeSlots>& ranges, uint8_t q, std::vector<Origin>& origin) {
+    size_t expected = 0;
+    for (const RangeSlots& r : ranges)
+        expected += r.part.size();
+    expected = expected / ranges.size() + 16; // about this part's share; the table can grow
+    std::vector<ModelVertex> distinctList;
+    SlotStore distinct(distinctList, 0);
+    PositionTable positions(expected, distinct);
+    uint32_t batch[kBatch];
+    uint64_t hashes[kBatch];
+    PositionKey keys[kBatch];
+    for (uint32_t ri = 0; ri < ranges.size(); ++ri) {
+        RangeSlots& r = ranges[ri];
+        const SlotStore& local = *r.store;
+        size_t next = 0;
+        while (next < r.part.size()) {
+            const size_t n = gatherPart(r.part.data(), r.part.size(), q, next, batch);
+            for (size_t j = 0; j < n; ++j) {
+                keys[j] = PositionKey::of(local[batch[j]].position);
+                hashes[j] = keys[j].hash();
+                if (j >= kAhead)
+                    continue;
+                positions.prefetchEntry(hashes[j]);
+            }
+            for (size_t j = 0; j < n; ++j) {
+                if (j + kAhead < n)
+                    positions.prefetchEntry(hashes[j + kAhead]);
+                const uint32_t k = batch[j];
+                uint32_t m = positions.find(keys[j], hashes[j]);
+                if (m == kNone) {
+                    m = distinct.append(local[k].position);
+                    positions.insert(m, hashes[j]);
+                    origin.push_back({ri, k});
+                    r.begins[k] = 1;
+                }
+                r.merged[k] = m;
+            }
         }
     }
-    return infinite;
 }
 
 } // namespace
@@ -185,77 +165,83 @@ bool collectPositionsInParts(const std::vector<ModelVertex>& vertices,
                              const std::vector<uint32_t>& indices, bool infinitiesMatch,
                              unsigned parts, SlotStore& slots,
                              std::vector<uint32_t>& slotOfCorner) {
-    parts = std::min(parts, 255u);
+    parts = std::min(parts, 254u);
     const size_t corners = indices.size();
     const ModelVertex* const vertex = vertices.data();
     const uint32_t* const index = indices.data();
+    uint32_t* const slotOf = slotOfCorner.data();
 
-    // Each corner's part, and how many corners each part has.
-    std::unique_ptr<uint8_t[]> partOfCorner(new uint8_t[corners + 1]);
-    std::vector<size_t> cornersOfPart(size_t(parts) * parts, 0); // [range][part]
-    runParts(parts, [&](unsigned r) {
-        const PartRange range = partRange(corners, parts, r);
-        size_t count[256] = {}; // counted here: the shared counts would bounce between cores
+    // 1. Ranges.
+    std::vector<RangeSlots> ranges(parts);
+    runParts(parts, [&](unsigned ri) {
+        const PartRange range = partRange(corners, parts, ri);
+        RangeSlots& r = ranges[ri];
+        collectRange(vertex, index, range.begin, range.end, infinitiesMatch, parts, r, slotOf);
+        r.merged.resize(r.part.size());
+        r.begins.resize(r.part.size());
+        r.slot.resize(r.part.size());
+        for (size_t k = 0; k < r.part.size(); ++k)
+            r.begins[k] = r.part[k] == kOwnPart;
+    });
+
+    // 2. Merge, then the slots that begin numbered in range order.
+    std::vector<std::vector<Origin>> origins(parts);
+    runParts(parts, [&](unsigned q) { mergePart(ranges, static_cast<uint8_t>(q), origins[q]); });
+    std::vector<uint32_t> firstSlot(parts + 1, 0);
+    for (unsigned ri = 0; ri < parts; ++ri)
+        firstSlot[ri + 1] = firstSlot[ri] + static_cast<uint32_t>(std::count(
+                                                 ranges[ri].begins.begin(), ranges[ri].begins.end(), 1));
+    runParts(parts, [&](unsigned ri) {
+        RangeSlots& r = ranges[ri];
+        uint32_t s = firstSlot[ri];
+        for (size_t k = 0; k < r.begins.size(); ++k)
+            if (r.begins[k])
+                r.slot[k] = s++;
+    });
+    runParts(parts, [&](unsigned ri) {
+        RangeSlots& r = ranges[ri];
+        for (size_t k = 0; k < r.begins.size(); ++k)
+            if (!r.begins[k]) {
+                const Origin o = origins[r.part[k]][r.merged[k]];
+                r.slot[k] = ranges[o.range].slot[o.local];
+            }
+    });
+
+    // 3. The slots that begin get their range's sums and counts; every corner its slot in all,
+    // and the corners that continue a slot are noted for the sums.
+    slots.growTo(firstSlot[parts]);
+    runParts(parts, [&](unsigned ri) {
+        RangeSlots& r = ranges[ri];
+        SlotStore& local = *r.store;
+        for (uint32_t k = 0; k < r.begins.size(); ++k)
+            if (r.begins[k]) {
+                slots[r.slot[k]] = local[k];
+                slots.cornerCount(r.slot[k]) = local.cornerCount(k);
+            }
+        const PartRange range = partRange(corners, parts, ri);
         for (size_t i = range.begin; i < range.end; ++i) {
-            const uint8_t q = partOf(PositionKey::of(vertex[index[i]].position), parts);
-            partOfCorner[i] = q;
-            ++count[q];
+            const uint32_t k = slotOf[i];
+            slotOf[i] = r.slot[k];
+            if (!r.begins[k])
+                r.pending.push_back(static_cast<uint32_t>(i));
         }
-        std::copy(count, count + parts, &cornersOfPart[size_t(r) * parts]);
+        r.store.reset();
+        std::vector<ModelVertex>().swap(r.list);
     });
-
-    // The parts' slots, each part on its own.
-    std::vector<PartSlots> part(parts);
-    FirstCornerBits firsts(corners);
-    std::atomic<bool> infinite{false};
-    runParts(parts, [&](unsigned q) {
-        size_t partCorners = 0;
-        for (unsigned r = 0; r < parts; ++r)
-            partCorners += cornersOfPart[size_t(r) * parts + q];
-        if (collectPart(vertex, index, partOfCorner.get(), corners, partCorners,
-                        static_cast<uint8_t>(q), infinitiesMatch, part[q]))
-            infinite.store(true);
-    });
-
-    // Slots numbered by their first corners, which is the order of creation of one thread;
-    // every part moves its slots to their places. The bits of the first corners are set by
-    // ranges of words, from every part's (ascending) first corners in the range.
-    runParts(parts, [&](unsigned r) {
-        const PartRange range = partRange(firsts.words(), parts, r);
-        for (const PartSlots& own : part) {
-            const auto begin = std::lower_bound(own.firstCorner.begin(), own.firstCorner.end(),
-                                                64 * range.begin);
-            for (auto first = begin; first != own.firstCorner.end() && *first < 64 * range.end; ++first)
-                firsts.set(*first);
+    bool infinite = false;
+    for (const RangeSlots& r : ranges) {
+        infinite |= r.infinite;
+        for (uint32_t i : r.pending) {
+            const uint32_t s = slotOf[i];
+            const float* normal = vertex[index[i]].normal;
+            float* sum = slots[s].normal;
+            sum[0] += normal[0];
+            sum[1] += normal[1];
+            sum[2] += normal[2];
+            ++slots.cornerCount(s);
         }
-    });
-    firsts.count(parts);
-    slots.growTo(firsts.total());
-    runParts(parts, [&](unsigned q) {
-        PartSlots& own = part[q];
-        for (uint32_t k = 0; k < own.firstCorner.size(); ++k) {
-            const uint32_t s = firsts.rank(own.firstCorner[k]);
-            own.firstCorner[k] = s;
-            slots[s] = (*own.store)[k];
-            slots.cornerCount(s) = own.store->cornerCount(k);
-        }
-        own.store.reset();
-        std::vector<ModelVertex>().swap(own.list);
-    });
-    // Each corner's slot in its part becomes its slot in all: a range's corners of part q
-    // follow those of the earlier ranges in q's list.
-    runParts(parts, [&](unsigned r) {
-        const PartRange range = partRange(corners, parts, r);
-        size_t cursor[256] = {};
-        for (unsigned q = 0; q < parts; ++q)
-            for (unsigned earlier = 0; earlier < r; ++earlier)
-                cursor[q] += cornersOfPart[size_t(earlier) * parts + q];
-        for (size_t i = range.begin; i < range.end; ++i) {
-            const PartSlots& own = part[partOfCorner[i]];
-            slotOfCorner[i] = own.firstCorner[own.slotOfCorner[cursor[partOfCorner[i]]++]];
-        }
-    });
-    return infinite.load();
+    }
+    return infinite;
 }
 
 } // namespace weld_tables
