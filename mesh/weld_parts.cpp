@@ -100,13 +100,25 @@ void collectRange(const ModelVertex* vertex, const uint32_t* index, size_t begin
     }
 }
 
-// The next local slots of merge part q from slot `next` on, at most kBatch of them.
+// The next local slots of merge part q from slot `next` on, at most kBatch of them. Eight
+// part numbers at a time: each part takes about one slot in `parts`.
 size_t gatherPart(const uint8_t* part, size_t count, uint8_t q, size_t& next, uint32_t* batch) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    const uint64_t pattern = kOnes * q;
     size_t n = 0;
     size_t k = next;
-    for (; k < count && n < kBatch; ++k)
-        if (part[k] == q)
-            batch[n++] = static_cast<uint32_t>(k);
+    for (; k + 8 <= count && n + 8 <= kBatch; k += 8) {
+        uint64_t word;
+        std::memcpy(&word, part + k, sizeof word);
+        const uint64_t x = word ^ pattern;                      // zero bytes: slots of part q
+        uint64_t zero = ~(((x & kLow7) + kLow7) | x | kLow7);   // their top bits, exactly
+        for (; zero != 0; zero &= zero - 1)
+            batch[n++] = static_cast<uint32_t>(k + (__builtin_ctzll(zero) >> 3));
+    }
+    if (n + 8 <= kBatch) // the last few, once there is room for them
+        for (; k < count; ++k)
+            if (part[k] == q)
+                batch[n++] = static_cast<uint32_t>(k);
     next = k;
     return n;
 }
