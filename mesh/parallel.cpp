@@ -17,52 +17,49 @@ std::atomic<unsigned> forcedParts{0};
 
 } // namespace
 
-unsigned partsFor(size_t work, size_t leastPerPart) {
+namespace {
+
+unsigned partsPerProcessor(size_t work, size_t leastPerPart, size_t perProcessor) {
     const unsigned forced = forcedParts.load();
     if (forced != 0)
         return static_cast<unsigned>(std::max<size_t>(1, std::min<size_t>(forced, work)));
-    const size_t cores = usableProcessors();
+    const size_t cores = perProcessor * usableProcessors();
     const size_t byWork = leastPerPart == 0 ? work : work / leastPerPart;
     const size_t parts = byWork < cores ? byWork : cores;
     return parts < 1 ? 1 : static_cast<unsigned>(parts);
 }
 
+} // namespace
+
+unsigned partsFor(size_t work, size_t leastPerPart) { return partsPerProcessor(work, leastPerPart, 4); }
+
 void runParts(unsigned parts, const std::function<void(unsigned)>& job) {
     std::vector<std::exception_ptr> failures(parts);
-    const auto runPart = [&](unsigned p) {
-        try {
-            job(p);
-        } catch (...) {
-            failures[p] = std::current_exception();
+    std::atomic<unsigned> next{0};
+    const auto takeParts = [&] {
+        for (unsigned p = next.fetch_add(1); p < parts; p = next.fetch_add(1)) {
+            try {
+                job(p);
+            } catch (...) {
+                failures[p] = std::current_exception();
+            }
         }
     };
+    const unsigned forced = forcedParts.load();
+    const unsigned cores = forced != 0 ? forced : usableProcessors();
+    const unsigned helpers = (parts < cores ? parts : cores) - (parts > 0 ? 1 : 0);
     std::vector<std::thread> threads;
-    std::vector<unsigned> unstarted;
     try {
-        threads.reserve(parts);
-        unstarted.reserve(parts);
-    } catch (...) {
-        // No room for the bookkeeping either: everything on this thread.
-        for (unsigned p = 0; p < parts; ++p)
-            runPart(p);
-        for (const std::exception_ptr& failure : failures)
-            if (failure)
-                std::rethrow_exception(failure);
-        return;
+        threads.reserve(helpers);
+        const ThreadStarter start = starter.load();
+        for (unsigned h = 0; h < helpers; ++h)
+            threads.push_back(start(takeParts));
+    } catch (const std::system_error&) {
+        // EAGAIN and the like: the threads started so far and this one do the rest.
+    } catch (const std::bad_alloc&) {
+        // No room for a thread's own state or the list of threads: the same.
     }
-    const ThreadStarter start = starter.load();
-    for (unsigned p = 1; p < parts; ++p) {
-        try {
-            threads.push_back(start([&runPart, p] { runPart(p); }));
-        } catch (const std::system_error&) {
-            unstarted.push_back(p); // EAGAIN and the like: done below, on this thread
-        } catch (const std::bad_alloc&) {
-            unstarted.push_back(p); // the thread's own state could not be allocated
-        }
-    }
-    runPart(0);
-    for (unsigned p : unstarted)
-        runPart(p);
+    takeParts();
     for (std::thread& thread : threads)
         thread.join();
     for (const std::exception_ptr& failure : failures)

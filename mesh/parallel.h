@@ -7,14 +7,18 @@
 #include <thread>
 
 // How many parts a job of `work` items should be cut into so that each has at least
-// `leastPerPart` of them: no more than the processors this process may run on, at least 1.
+// `leastPerPart` of them: at least 1, at most four per processor that this process may run
+// on. The threads share the parts out as they come free (see runParts), so a thread that the
+// system holds back on a busy machine delays the job by a small part, not by a whole share.
 unsigned partsFor(size_t work, size_t leastPerPart);
 
-// Runs job(0) .. job(parts - 1) and returns when all of them have ended. Part 0 runs on the
-// calling thread, every other one on a thread of its own; a part whose thread cannot be
-// started (std::system_error: no threads or no address space left) runs on the calling thread
-// after part 0, so the job always ends whole. Parts must not wait for each other. When parts
-// throw, every thread is still joined and the first exception in part order is rethrown here.
+// Runs job(0) .. job(parts - 1) and returns when all of them have ended. The calling thread
+// and up to one thread per usable processor more take the parts one after the other, each the
+// next one not yet taken, so that a thread that the system holds back (a busy machine) takes
+// fewer. A thread that cannot be started (std::system_error: no threads or no address space
+// left) is one helper fewer; the calling thread alone still ends the job whole. Parts must not
+// wait for each other. When parts throw, every thread is still joined and the first exception
+// in part order is rethrown here.
 void runParts(unsigned parts, const std::function<void(unsigned)>& job);
 
 // The parts of a range 0 .. count - 1: part p of parts covers [begin, end).

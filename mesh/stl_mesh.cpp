@@ -67,9 +67,9 @@ void countFrom(uint32_t first, size_t count, uint32_t* index) {
 }
 
 // Records per part of a threaded read, at the least: below that a thread costs more than it
-// saves. Records per block that a part reads and decodes at a time: 200 KB, which stays in the
+// saves, and a small model (the scan-like benchmark model, 69k triangles) reads on one thread. Records per block that a part reads and decodes at a time: 200 KB, which stays in the
 // core's own cache between the read and the decode.
-constexpr size_t kRecordsPerPart = 16384;
+constexpr size_t kRecordsPerPart = 65536;
 constexpr uint32_t kRecordsPerBlock = 4096;
 
 // Vertex storage for the records read into its tail: each record's 50 bytes are decoded into
@@ -164,7 +164,7 @@ bool StlMesh::load(const char* path) {
         return false;
     }
     file.close();
-    const unsigned indexParts = partsFor(corners, kRecordsPerPart * 3);
+    const unsigned indexParts = partsFor(corners, 3 * kRecordsPerPart);
     runParts(indexParts, [&](unsigned part) {
         const PartRange range = partRange(corners, indexParts, part);
         countFrom(static_cast<uint32_t>(range.begin), range.end - range.begin,

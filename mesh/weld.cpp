@@ -79,8 +79,10 @@ void finishSlots(SlotStore& slots) {
     });
 }
 
-// Corners per part of the first pass, at the least.
-constexpr size_t kCornersPerPart = 65536;
+// Corners per part of the first pass, at the least: a small model (the scan-like benchmark
+// model, 207k corners) welds on one thread, where threads would gain a few milliseconds and
+// lose more on a busy machine.
+constexpr size_t kCornersPerPart = 131072;
 
 // The first pass in parts, into the outputs: the slots in the output vertex list, each
 // corner's slot in the output index list. Returns whether a corner has an infinite coordinate.
