@@ -180,7 +180,7 @@ private:
     bool infinitiesMatch_;
     SlotStore& slots_;
     std::vector<uint32_t>& slotOfCorner_;
-    PositionTable positions_;
+    PositionTable<> positions_;
     size_t next_ = 0;
     bool infinite_ = false;
 };

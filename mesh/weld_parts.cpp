@@ -60,7 +60,7 @@ void collectRange(const ModelVertex* vertex, const uint32_t* index, size_t begin
                   uint32_t* slotOfCorner) {
     r.store = std::make_unique<SlotStore>(r.list, end - begin);
     SlotStore& slots = *r.store;
-    PositionTable positions((end - begin) / 6 + 16, slots);
+    PositionTable<> positions((end - begin) / 6 + 16, slots);
     struct Prepared {
         PositionKey key;
         uint64_t hash;
@@ -128,6 +128,16 @@ struct Origin {
     uint32_t range, local;
 };
 
+// A merge part's distinct positions, read where they began: no copy of them is kept.
+struct OriginSlots {
+    const std::vector<RangeSlots>& ranges;
+    const std::vector<Origin>& origin;
+    const ModelVertex& operator[](uint32_t m) const {
+        const Origin o = origin[m];
+        return (*ranges[o.range].store)[o.local];
+    }
+};
+
 // Step 2 for merge part q: every local slot of the part, in range order, looked up among the
 // part's distinct positions.
 void mergePart(std::vector<RangeSlots>& ranges, uint8_t q, std::vector<Origin>& origin) {
@@ -135,9 +145,8 @@ void mergePart(std::vector<RangeSlots>& ranges, uint8_t q, std::vector<Origin>& 
     for (const RangeSlots& r : ranges)
         expected += r.part.size();
     expected = expected / ranges.size() + 16; // about this part's share; the table can grow
-    std::vector<ModelVertex> distinctList;
-    SlotStore distinct(distinctList, 0);
-    PositionTable positions(expected, distinct);
+    const OriginSlots distinct{ranges, origin};
+    PositionTable<OriginSlots> positions(expected, distinct);
     uint32_t batch[kBatch];
     uint64_t hashes[kBatch];
     PositionKey keys[kBatch];
@@ -160,9 +169,9 @@ void mergePart(std::vector<RangeSlots>& ranges, uint8_t q, std::vector<Origin>& 
                 const uint32_t k = batch[j];
                 uint32_t m = positions.find(keys[j], hashes[j]);
                 if (m == kNone) {
-                    m = distinct.append(local[k].position);
-                    positions.insert(m, hashes[j]);
+                    m = static_cast<uint32_t>(origin.size());
                     origin.push_back({ri, k});
+                    positions.insert(m, hashes[j]);
                     r.begins[k] = 1;
                 }
                 r.merged[k] = m;

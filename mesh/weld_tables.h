@@ -196,9 +196,12 @@ struct PositionKey {
 // Through a mesh a position comes back within a few neighbouring triangles: most lookups end
 // there, in memory that stays in the cache, and only the others wait for the large table,
 // whose accesses are random.
+//
+// Slots is what the table reads positions from: anything whose operator[] gives a vertex.
+template <class Slots = SlotStore>
 class PositionTable {
 public:
-    PositionTable(size_t expected, const SlotStore& slots)
+    PositionTable(size_t expected, const Slots& slots)
         : slots_(slots), recent_(new Entry[kRecentSize]()) {
         allocate(powerOfTwoAtLeast(expected * 4 / 3 + 16));
     }
@@ -279,7 +282,7 @@ private:
                       PositionKey::of(slots_[old[i].slotPlusOne - 1].position).hash());
     }
 
-    const SlotStore& slots_;
+    const Slots& slots_;
     std::unique_ptr<Entry[]> recent_;
     ZeroedArray<Entry> entries_;
     size_t mask_ = 0;
