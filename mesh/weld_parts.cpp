@@ -227,6 +227,12 @@ bool collectPositionsInParts(const std::vector<ModelVertex>& vertices,
                 r.slot[k] = ranges[o.range].slot[o.local];
             }
     });
+    // What only the merge needed goes before the slots in all take their room.
+    std::vector<std::vector<Origin>>().swap(origins);
+    for (RangeSlots& r : ranges) {
+        std::vector<uint8_t>().swap(r.part);
+        std::vector<uint32_t>().swap(r.merged);
+    }
 
     // 3. The slots that begin get their range's sums and counts; every corner its slot in all,
     // and the corners that continue a slot are noted for the sums.
