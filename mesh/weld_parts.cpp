@@ -58,7 +58,7 @@ struct RangeSlots {
 void collectRange(const ModelVertex* vertex, const uint32_t* index, size_t begin, size_t end,
                   bool infinitiesMatch, unsigned mergeParts, RangeSlots& r,
                   uint32_t* slotOfCorner) {
-    r.store = std::make_unique<SlotStore>(r.list, end - begin);
+    r.store = std::make_unique<SlotStore>(r.list, end - begin, false);
     SlotStore& slots = *r.store;
     PositionTable<> positions((end - begin) / 6 + 16, slots);
     struct Prepared {

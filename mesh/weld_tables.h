@@ -67,11 +67,15 @@ private:
 // moment has two copies alive. The output keeps that capacity.
 class SlotStore {
 public:
-    SlotStore(std::vector<ModelVertex>& list, size_t cornerCount)
+    // Without largePages, the room is left to small pages: a part of the first pass fills
+    // about a sixth of its room, and large pages would hold the rest of the lines they cover.
+    SlotStore(std::vector<ModelVertex>& list, size_t cornerCount, bool largePages = true)
         : list_(list), first_(list.size()) {
         list.reserve(first_ + cornerCount);
-        adviseLargePages(list.data() + first_, cornerCount * sizeof(ModelVertex));
         counts_.reserve(cornerCount);
+        if (!largePages)
+            return;
+        adviseLargePages(list.data() + first_, cornerCount * sizeof(ModelVertex));
         adviseLargePages(counts_.data(), cornerCount * sizeof(uint32_t));
     }
     SlotStore(const SlotStore&) = delete;
