@@ -335,7 +335,14 @@ ModelBounds StlMesh::computeBounds() const {
         return running.bounds;
     }
     const size_t runs = (count + kRunVertices - 1) / kRunVertices;
-    std::vector<BoxLimits> extremes(runs);
+    std::vector<BoxLimits> extremes;
+    try {
+        extremes.resize(runs);
+    } catch (const std::bad_alloc&) {
+        // No room for the extremes (about a byte per 700 vertices): the steps alone.
+        stepThrough(begin, begin + count, running);
+        return running.bounds;
+    }
     runParts(parts, [&](unsigned part) {
         const PartRange range = partRange(runs, parts, part);
         for (size_t r = range.begin; r < range.end; ++r)
