@@ -58,7 +58,6 @@ struct RangeSlots {
 void collectRange(const ModelVertex* vertex, const uint32_t* index, size_t begin, size_t end,
                   bool infinitiesMatch, unsigned mergeParts, RangeSlots& r,
                   uint32_t* slotOfCorner) {
-    r.store = std::make_unique<SlotStore>(r.list, end - begin, false);
     SlotStore& slots = *r.store;
     PositionTable<> positions((end - begin) / 6 + 16, slots);
     struct Prepared {
@@ -192,8 +191,22 @@ bool collectPositionsInParts(const std::vector<ModelVertex>& vertices,
     const uint32_t* const index = indices.data();
     uint32_t* const slotOf = slotOfCorner.data();
 
-    // 1. Ranges.
+    // 1. Ranges. Their lists are made here, on the calling thread: the C++ library may keep
+    // what a thread allocated in that thread's own pool, which the calling thread's later
+    // allocations (the device's buffers) then cannot reuse. Room for a quarter of the corners
+    // as distinct positions; a mesh has about a sixth, anything else grows.
     std::vector<RangeSlots> ranges(parts);
+    for (unsigned ri = 0; ri < parts; ++ri) {
+        const PartRange range = partRange(corners, parts, ri);
+        RangeSlots& r = ranges[ri];
+        const size_t room = (range.end - range.begin) / 4 + 64;
+        r.store = std::make_unique<SlotStore>(r.list, room, false);
+        r.part.reserve(room);
+        r.merged.reserve(room);
+        r.begins.reserve(room);
+        r.slot.reserve(room);
+        r.pending.reserve(room / 16);
+    }
     runParts(parts, [&](unsigned ri) {
         const PartRange range = partRange(corners, parts, ri);
         RangeSlots& r = ranges[ri];
