@@ -23,7 +23,11 @@ unsigned partsPerProcessor(size_t work, size_t leastPerPart, size_t perProcessor
     const unsigned forced = forcedParts.load();
     if (forced != 0)
         return static_cast<unsigned>(std::max<size_t>(1, std::min<size_t>(forced, work)));
-    const size_t cores = perProcessor * usableProcessors();
+    // One processor: one part, the one-thread procedures, which do less work than parts.
+    const size_t processors = usableProcessors();
+    if (processors == 1)
+        return 1;
+    const size_t cores = perProcessor * processors;
     const size_t byWork = leastPerPart == 0 ? work : work / leastPerPart;
     const size_t parts = byWork < cores ? byWork : cores;
     return parts < 1 ? 1 : static_cast<unsigned>(parts);

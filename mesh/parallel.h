@@ -8,7 +8,7 @@
 
 // How many parts a job of `work` items should be cut into so that each has at least
 // `leastPerPart` of them: at least 1, at most four per processor that this process may run
-// on. The threads share the parts out as they come free (see runParts), so a thread that the
+// on, and 1 where it may run on one processor only. The threads share the parts out as they come free (see runParts), so a thread that the
 // system holds back on a busy machine delays the job by a small part, not by a whole share.
 unsigned partsFor(size_t work, size_t leastPerPart);
 
