@@ -17,10 +17,9 @@ namespace weld_tables {
 // with a NaN coordinate (or, when infinitiesMatch is false, an infinite one) gets a slot of
 // its own. Returns whether any corner has an infinite coordinate. slots must be empty.
 //
-// Positions are shared out by coarse cells of their coordinates' bits, so that equal positions
-// always meet in one part and a part's corners mostly follow each other through the mesh;
-// each part runs its corners in index-list order with a table of its own, and the slots of all
-// parts are then numbered by their first corner, which is the one-thread order of creation.
+// Each part runs the one-thread pass over a range of corners of its own; the ranges' positions
+// are then merged in range order, and the sums of slots that span ranges finished range after
+// range (weld_parts.cpp says how).
 bool collectPositionsInParts(const std::vector<ModelVertex>& vertices,
                              const std::vector<uint32_t>& indices, bool infinitiesMatch,
                              unsigned parts, SlotStore& slots,
