@@ -1,5 +1,6 @@
-// Large blocks of memory for the weld's tables and the mesh's lists. Internal to mesh/; the
-// system calls stay in large_pages.cpp, with plain C++ where there are none.
+// Large blocks of memory for the weld's tables and the mesh's lists, and the processors that
+// mesh preparation may spread over. Internal to mesh/; the system calls stay in
+// large_pages.cpp, with plain C++ where there are none.
 #pragma once
 
 #include <cstddef>
@@ -14,3 +15,7 @@ void adviseLargePages(void* data, size_t bytes);
 // from the heap. Release it with freeZeroed and the same size.
 void* allocateZeroed(size_t bytes);
 void freeZeroed(void* data, size_t bytes);
+
+// The processors this process may run on (its affinity mask, so that a process started on two
+// cores of a larger machine makes two parts, not one per core of the machine); at least 1.
+unsigned usableProcessors();

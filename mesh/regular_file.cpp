@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #else
+#include <climits>
 #include <cstdio>
 #endif
 
@@ -18,6 +19,7 @@ static constexpr size_t kChunk = 0x40000000u;
 // One system read of at most kChunk bytes into next: the count read, 0 on an error or at the
 // end of the file.
 static size_t readChunk(intptr_t handle, char* next, size_t chunk);
+static size_t readChunkAt(intptr_t handle, uint64_t offset, char* next, size_t chunk);
 
 #if defined(_WIN32)
 
@@ -48,6 +50,19 @@ static size_t readChunk(intptr_t handle, char* next, size_t chunk) {
         return 0;
     return got;
 }
+
+// ReadFile with an offset in its OVERLAPPED record reads there on a synchronous handle too.
+static size_t readChunkAt(intptr_t handle, uint64_t offset, char* next, size_t chunk) {
+    OVERLAPPED at = {};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD got = 0;
+    if (!ReadFile(reinterpret_cast<HANDLE>(handle), next, static_cast<DWORD>(chunk), &got, &at))
+        return 0;
+    return got;
+}
+
+const bool RegularFile::kPositionalReads = true;
 
 void RegularFile::close() {
     if (handle_ != -1)
@@ -85,6 +100,18 @@ static size_t readChunk(intptr_t handle, char* next, size_t chunk) {
     }
 }
 
+static size_t readChunkAt(intptr_t handle, uint64_t offset, char* next, size_t chunk) {
+    for (;;) {
+        const ssize_t got = ::pread(static_cast<int>(handle), next, chunk, static_cast<off_t>(offset));
+        if (got >= 0)
+            return static_cast<size_t>(got);
+        if (errno != EINTR)
+            return 0;
+    }
+}
+
+const bool RegularFile::kPositionalReads = true;
+
 void RegularFile::close() {
     if (handle_ != -1)
         ::close(static_cast<int>(handle_));
@@ -117,6 +144,16 @@ static size_t readChunk(intptr_t handle, char* next, size_t chunk) {
     return std::fread(next, 1, chunk, reinterpret_cast<std::FILE*>(handle));
 }
 
+// A seek and a read: the stream has one position, so one thread at a time.
+static size_t readChunkAt(intptr_t handle, uint64_t offset, char* next, size_t chunk) {
+    std::FILE* file = reinterpret_cast<std::FILE*>(handle);
+    if (offset > uint64_t(LONG_MAX) || std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0)
+        return 0;
+    return std::fread(next, 1, chunk, file);
+}
+
+const bool RegularFile::kPositionalReads = false;
+
 void RegularFile::close() {
     if (handle_ != -1)
         std::fclose(reinterpret_cast<std::FILE*>(handle_));
@@ -135,6 +172,21 @@ bool RegularFile::read(void* buffer, size_t size) {
         if (got == 0)
             return false;
         next += got;
+        size -= got;
+    }
+    return true;
+}
+
+bool RegularFile::readAt(uint64_t offset, void* buffer, size_t size) {
+    if (handle_ == -1)
+        return false;
+    char* next = static_cast<char*>(buffer);
+    while (size > 0) {
+        const size_t got = readChunkAt(handle_, offset, next, size < kChunk ? size : kChunk);
+        if (got == 0)
+            return false;
+        next += got;
+        offset += got;
         size -= got;
     }
     return true;

@@ -26,6 +26,12 @@ public:
     // where one cannot take them all); false on an error or when the file ends first.
     bool read(void* buffer, size_t size);
 
+    // Reads exactly size bytes at offset into buffer without moving the current position;
+    // false on an error or when the file ends first. Threads may call it at once where
+    // kPositionalReads holds; elsewhere it is one seek and read, for one thread at a time.
+    bool readAt(uint64_t offset, void* buffer, size_t size);
+    static const bool kPositionalReads;
+
     void close();
 
 private:

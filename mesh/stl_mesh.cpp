@@ -1,14 +1,17 @@
 #include "mesh/stl_mesh.h"
 
 #include "mesh/large_pages.h"
+#include "mesh/parallel.h"
 #include "mesh/regular_file.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
+#include <vector>
 
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
 #error "the STL reader decodes little-endian fields in place"
@@ -38,7 +41,36 @@ void faceNormal(const float* p1, const float* p2, const float* p3, float* n) {
     n[2] /= length;
 }
 
-} // namespace
+// Decodes count records into their three vertices each, in file order. Records are 50 bytes
+// apart, so odd records are unaligned: the floats are copied out first, then the record's
+// three vertices written, which may lie over bytes of this record already copied.
+void decodeRecords(const char* record, uint32_t count, ModelVertex* out) {
+    for (uint32_t i = 0; i < count; ++i, record += kRecordSize, out += 3) {
+        // Float by float: copied as one block through memory, the floats came back in pieces
+        // that straddled the block's stores, which stalls every record.
+        float p[9];
+        for (int k = 0; k < 9; ++k)
+            std::memcpy(&p[k], record + kCornersOffset + sizeof(float) * k, sizeof(float));
+        float normal[3];
+        faceNormal(p, p + 3, p + 6, normal);
+        for (int c = 0; c < 3; ++c) {
+            std::memcpy(out[c].position, p + 3 * c, sizeof out[c].position);
+            std::memcpy(out[c].normal, normal, sizeof out[c].normal);
+        }
+    }
+}
+
+// Indices first .. first + count - 1.
+void countFrom(uint32_t first, size_t count, uint32_t* index) {
+    for (size_t i = 0; i < count; ++i)
+        index[i] = first + static_cast<uint32_t>(i);
+}
+
+// Records per part of a threaded read, at the least: below that a thread costs more than it
+// saves, and a small model (the scan-like benchmark model, 69k triangles) reads on one thread. Records per block that a part reads and decodes at a time: 200 KB, which stays in the
+// core's own cache between the read and the decode.
+constexpr size_t kRecordsPerPart = 65536;
+constexpr uint32_t kRecordsPerBlock = 4096;
 
 // Vertex storage for the records read into its tail: each record's 50 bytes are decoded into
 // 72 bytes (three vertices) at the front, in file order. With n records the reading position
@@ -47,6 +79,40 @@ void faceNormal(const float* p1, const float* p2, const float* p3, float* n) {
 // (22n + 50(i + 1) >= 72(i + 1) for i < n): decoding never overwrites a record not yet read.
 static_assert(sizeof(ModelVertex) == 24, "three vertices must take 72 bytes");
 constexpr size_t kDecodedSize = 3 * sizeof(ModelVertex);
+
+// One thread: the records read with one read into the tail of the new vertices, and decoded
+// forward from there. A short read (the file shrank meanwhile) is a failure.
+bool readInPlace(RegularFile& file, uint32_t count, ModelVertex* out) {
+    char* const decoded = reinterpret_cast<char*>(out);
+    char* const records = decoded + (kDecodedSize - kRecordSize) * count;
+    if (!file.read(records, kRecordSize * count))
+        return false;
+    decodeRecords(records, count, out);
+    return true;
+}
+
+// Several threads: each part reads its own records, block by block, into a buffer of its own
+// and decodes them straight into their vertices. Records never share storage with vertices
+// here, since parts would overwrite each other's records. Throws bad_alloc when a part gets no
+// buffer.
+bool readInParts(RegularFile& file, uint32_t count, unsigned parts, ModelVertex* out) {
+    std::atomic<bool> failed{false};
+    runParts(parts, [&](unsigned part) {
+        const PartRange range = partRange(count, parts, part);
+        std::unique_ptr<char[]> block(new char[kRecordSize * kRecordsPerBlock]);
+        for (size_t first = range.begin; first < range.end && !failed.load(); first += kRecordsPerBlock) {
+            const uint32_t n = static_cast<uint32_t>(std::min<size_t>(kRecordsPerBlock, range.end - first));
+            if (!file.readAt(kHeaderSize + kRecordSize * first, block.get(), kRecordSize * n)) {
+                failed.store(true);
+                return;
+            }
+            decodeRecords(block.get(), n, out + 3 * first);
+        }
+    });
+    return !failed.load();
+}
+
+} // namespace
 
 bool StlMesh::load(const char* path) {
     // A regular file only: a directory, FIFO, socket or device is a file that cannot be read,
@@ -73,50 +139,37 @@ bool StlMesh::load(const char* path) {
 
     // Room for every vertex and index; the lists stay as they were when it cannot be had.
     const size_t first = vertices.size();
+    const size_t firstIndex = indices.size();
     const size_t corners = 3 * static_cast<size_t>(count);
+    const unsigned parts = RegularFile::kPositionalReads ? partsFor(count, kRecordsPerPart) : 1;
     try {
         vertices.reserve(first + corners);
         adviseLargePages(vertices.data() + first, corners * sizeof(ModelVertex));
-        indices.reserve(indices.size() + corners);
-        adviseLargePages(indices.data() + indices.size(), corners * sizeof(uint32_t));
+        indices.reserve(firstIndex + corners);
+        adviseLargePages(indices.data() + firstIndex, corners * sizeof(uint32_t));
         vertices.resize(first + corners);
+        indices.resize(firstIndex + corners);
+        // The records, decoded into the new vertices; the bytes after the last record are
+        // never needed. Indices 0 .. 3 * count - 1 beside them: nothing is shared yet.
+        const bool read = parts == 1 ? readInPlace(file, count, vertices.data() + first)
+                                     : readInParts(file, count, parts, vertices.data() + first);
+        if (!read) {
+            vertices.resize(first);
+            indices.resize(firstIndex);
+            return false;
+        }
     } catch (const std::exception&) { // bad_alloc or length_error
-        return false;
-    }
-
-    // The records, read with one read into the tail of the new vertices; the bytes after the
-    // last record are never needed. A short read (the file shrank meanwhile) is a failure.
-    char* const decoded = reinterpret_cast<char*>(vertices.data() + first);
-    char* record = decoded + (kDecodedSize - kRecordSize) * count;
-    if (!file.read(record, kRecordSize * count)) {
         vertices.resize(first);
+        indices.resize(firstIndex);
         return false;
     }
     file.close();
-
-    // Records are 50 bytes apart, so odd records are unaligned: copy the floats out, then
-    // write the record's three vertices over bytes already decoded or read.
-    ModelVertex* out = vertices.data() + first;
-    for (uint32_t i = 0; i < count; ++i, record += kRecordSize, out += 3) {
-        // Float by float: copied as one block through memory, the floats came back in pieces
-        // that straddled the block's stores, which stalls every record.
-        float p[9];
-        for (int k = 0; k < 9; ++k)
-            std::memcpy(&p[k], record + kCornersOffset + sizeof(float) * k, sizeof(float));
-        float normal[3];
-        faceNormal(p, p + 3, p + 6, normal);
-        for (int c = 0; c < 3; ++c) {
-            std::memcpy(out[c].position, p + 3 * c, sizeof out[c].position);
-            std::memcpy(out[c].normal, normal, sizeof out[c].normal);
-        }
-    }
-
-    // Indices 0 .. 3 * count - 1: nothing is shared yet.
-    const size_t firstIndex = indices.size();
-    indices.resize(firstIndex + corners);
-    uint32_t* index = indices.data() + firstIndex;
-    for (uint32_t i = 0; i < corners; ++i)
-        index[i] = i;
+    const unsigned indexParts = partsFor(corners, 3 * kRecordsPerPart);
+    runParts(indexParts, [&](unsigned part) {
+        const PartRange range = partRange(corners, indexParts, part);
+        countFrom(static_cast<uint32_t>(range.begin), range.end - range.begin,
+                  indices.data() + firstIndex + range.begin);
+    });
     return true;
 }
 
@@ -187,23 +240,23 @@ bool allInsideWide(const ModelVertex* vertices, const PairLimits& box) {
     return (outside[0] | outside[1] | outside[2] | outside[3]) == 0;
 }
 
-} // namespace
-
-ModelBounds StlMesh::computeBounds() const {
-    // The box starts as the single point at the origin and lives only as center and half
-    // extents: min and max are derived again for every vertex, and the record is rebuilt from
-    // them only when an axis grew. The exact float results depend on this. A vertex inside
-    // the box leaves the record and so its min and max as they are: blocks of vertices all
-    // inside are passed over whole, and only a block with a vertex outside is stepped through.
-    constexpr size_t kBlock = kWideBlock;
+// The running record of the bounds, with the limits derived from it.
+struct RunningBounds {
     ModelBounds bounds{};
     BoxLimits box = limitsOf(bounds);
     PairLimits wide = pairLimitsOf(box);
-    const ModelVertex* vertex = vertices.data();
-    const ModelVertex* const end = vertex + vertices.size();
+};
+
+// The described steps over the vertices begin .. end, in order. A vertex inside the box leaves
+// the record and so its min and max as they are: blocks of vertices all inside are passed over
+// whole, and only a block with a vertex outside is stepped through.
+void stepThrough(const ModelVertex* vertex, const ModelVertex* end, RunningBounds& running) {
+    constexpr size_t kBlock = kWideBlock;
+    ModelBounds& bounds = running.bounds;
+    BoxLimits& box = running.box;
     while (vertex != end) {
         const size_t block = std::min<size_t>(kBlock, size_t(end - vertex));
-        if (block == kBlock ? allInsideWide(vertex, wide) : allInside(vertex, block, box)) {
+        if (block == kBlock ? allInsideWide(vertex, running.wide) : allInside(vertex, block, box)) {
             vertex += block;
             continue;
         }
@@ -231,8 +284,74 @@ ModelBounds StlMesh::computeBounds() const {
                 bounds.center[a] = (high[a] + low[a]) * 0.5f;
             }
             box = limitsOf(bounds);
-            wide = pairLimitsOf(box);
+            running.wide = pairLimitsOf(box);
         }
     }
-    return bounds;
+}
+
+// The plain extremes of a run of vertices, NaN left out: low above high on an axis where every
+// coordinate is NaN (or the run is empty).
+BoxLimits extremesOf(const ModelVertex* vertex, const ModelVertex* end) {
+    const float inf = std::numeric_limits<float>::infinity();
+    BoxLimits extremes = {{inf, inf, inf}, {-inf, -inf, -inf}};
+    for (; vertex != end; ++vertex)
+        for (int a = 0; a < 3; ++a) {
+            const float p = vertex->position[a];
+            extremes.low[a] = p < extremes.low[a] ? p : extremes.low[a];
+            extremes.high[a] = p > extremes.high[a] ? p : extremes.high[a];
+        }
+    return extremes;
+}
+
+// True when no coordinate within the extremes lies below box.low or above box.high: then no
+// vertex of the run changes the record. (A NaN limit fails the test, and the run is stepped.)
+bool extremesInside(const BoxLimits& extremes, const BoxLimits& box) {
+    bool inside = true;
+    for (int a = 0; a < 3; ++a)
+        inside &= extremes.low[a] >= box.low[a] && extremes.high[a] <= box.high[a];
+    return inside;
+}
+
+// Vertices per run whose extremes are found ahead, and the least per part of that search.
+constexpr size_t kRunVertices = 16384;
+constexpr size_t kVerticesPerPart = 8 * kRunVertices;
+
+} // namespace
+
+ModelBounds StlMesh::computeBounds() const {
+    // The box starts as the single point at the origin and lives only as center and half
+    // extents: min and max are derived again for every vertex, and the record is rebuilt from
+    // them only when an axis grew. The exact float results depend on this, and on the order
+    // of the vertices, so the steps run on one thread. What the other cores do first is find
+    // each run's plain extremes: a run whose extremes lie inside the box as it stands when the
+    // steps reach the run leaves the record untouched and is passed over whole. Once the box
+    // has grown to nearly its final size, almost every run is.
+    RunningBounds running;
+    const ModelVertex* const begin = vertices.data();
+    const size_t count = vertices.size();
+    const unsigned parts = partsFor(count, kVerticesPerPart);
+    if (parts == 1) {
+        stepThrough(begin, begin + count, running);
+        return running.bounds;
+    }
+    const size_t runs = (count + kRunVertices - 1) / kRunVertices;
+    std::vector<BoxLimits> extremes;
+    try {
+        extremes.resize(runs);
+    } catch (const std::bad_alloc&) {
+        // No room for the extremes (about a byte per 700 vertices): the steps alone.
+        stepThrough(begin, begin + count, running);
+        return running.bounds;
+    }
+    runParts(parts, [&](unsigned part) {
+        const PartRange range = partRange(runs, parts, part);
+        for (size_t r = range.begin; r < range.end; ++r)
+            extremes[r] = extremesOf(begin + r * kRunVertices,
+                                     begin + std::min(count, (r + 1) * kRunVertices));
+    });
+    for (size_t r = 0; r < runs; ++r)
+        if (!extremesInside(extremes[r], running.box))
+            stepThrough(begin + r * kRunVertices, begin + std::min(count, (r + 1) * kRunVertices),
+                        running);
+    return running.bounds;
 }

@@ -28,8 +28,10 @@ public:
     // empty, is shorter than its 84-byte header or than the records its count announces
     // (a truncated file, a text-form STL), or when the lists cannot be allocated.
     // Bytes after the last record are ignored; stored facet normals are never used.
+    // A large file is read and decoded in parts on every core.
     bool load(const char* path);
 
-    // The box of all vertex positions, grown from the single point at the origin.
+    // The box of all vertex positions, grown from the single point at the origin, vertex by
+    // vertex in list order; the other cores pass over runs of vertices that cannot change it.
     ModelBounds computeBounds() const;
 };

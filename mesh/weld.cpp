@@ -7,6 +7,8 @@
 #include <memory>
 
 #include "mesh/large_pages.h"
+#include "mesh/parallel.h"
+#include "mesh/weld_parts.h"
 #include "mesh/weld_tables.h"
 
 // How the weld finds its answers without scanning whole cells:
@@ -63,12 +65,32 @@ void smoothNormal(const float* sum, uint32_t count, float* normal) {
 
 // Output when every slot is a welded vertex of its own: the slots are the welded vertices
 // already, and each summed normal becomes the smoothed one.
+// Each welded vertex on its own, so in parts.
 void finishSlots(SlotStore& slots) {
-    for (uint32_t k = 0; k < slots.size(); ++k) {
-        float* normal = slots[k].normal;
-        const float sum[3] = {normal[0], normal[1], normal[2]};
-        smoothNormal(sum, slots.cornerCount(k), normal);
-    }
+    const uint32_t count = slots.size();
+    const unsigned parts = partsFor(count, 65536);
+    runParts(parts, [&](unsigned part) {
+        const PartRange range = partRange(count, parts, part);
+        for (uint32_t k = static_cast<uint32_t>(range.begin); k < range.end; ++k) {
+            float* normal = slots[k].normal;
+            const float sum[3] = {normal[0], normal[1], normal[2]};
+            smoothNormal(sum, slots.cornerCount(k), normal);
+        }
+    });
+}
+
+// Corners per part of the first pass, at the least: a small model (the scan-like benchmark
+// model, 207k corners) welds on one thread, where threads would gain a few milliseconds and
+// lose more on a busy machine.
+constexpr size_t kCornersPerPart = 131072;
+
+// The first pass in parts, into the outputs: the slots in the output vertex list, each
+// corner's slot in the output index list. Returns whether a corner has an infinite coordinate.
+bool collectInParts(const std::vector<ModelVertex>& vertices, const std::vector<uint32_t>& indices,
+                    bool infinitiesMatch, unsigned parts, SlotStore& slots,
+                    std::vector<uint32_t>& weldedIndices) {
+    weldedIndices.resize(indices.size());
+    return collectPositionsInParts(vertices, indices, infinitiesMatch, parts, slots, weldedIndices);
 }
 
 // A closed mesh has about half as many vertices as triangles: six corners per position.
@@ -158,7 +180,7 @@ private:
     bool infinitiesMatch_;
     SlotStore& slots_;
     std::vector<uint32_t>& slotOfCorner_;
-    PositionTable positions_;
+    PositionTable<> positions_;
     size_t next_ = 0;
     bool infinite_ = false;
 };
@@ -290,12 +312,12 @@ public:
             distinct_ += distinctSlots(&slotOfCorner_[3 * t]);
     }
 
-    // A watch over the first triangles of a model of modelTriangles triangles, of which no
-    // more than all can have distinct positions.
-    CollapseWatch(const std::vector<uint32_t>& slotOfCorner, const std::vector<uint32_t>& weldedOfSlot,
+    // A watch over the first corners / 3 triangles of a model of modelTriangles triangles, of
+    // which no more than all can have distinct positions.
+    CollapseWatch(const uint32_t* slotOfCorner, size_t corners, const std::vector<uint32_t>& weldedOfSlot,
                   size_t modelTriangles)
-        : slotOfCorner_(slotOfCorner.data()), weldedOfSlot_(weldedOfSlot.data()),
-          triangles_(slotOfCorner.size() / 3), distinct_(modelTriangles) {}
+        : slotOfCorner_(slotOfCorner), weldedOfSlot_(weldedOfSlot.data()),
+          triangles_(corners / 3), distinct_(modelTriangles) {}
 
     // Slots 0 .. s are welded; true once the model is known to collapse.
     bool operator()(uint32_t s) {
@@ -331,14 +353,43 @@ private:
 // their triangles; true when these alone crush more than 1 % of all modelTriangles, so that
 // the whole model collapses whatever the rest holds (its triangles with distinct positions
 // are no more than all of them, and the first slots weld alike in the whole weld).
-bool firstCornersCollapse(const SlotStore& slots, const std::vector<uint32_t>& slotOfCorner,
-                          size_t modelTriangles) {
-    std::vector<uint32_t> weldedOfSlot(slots.size());
-    FineGrid grid(slots.size(), slots.size());
-    CollapseWatch watch(slotOfCorner, weldedOfSlot, modelTriangles);
+// The first slotCount slots are those of the first corners.
+bool firstCornersCollapse(const SlotStore& slots, uint32_t slotCount, const uint32_t* slotOfCorner,
+                          size_t corners, size_t modelTriangles) {
+    std::vector<uint32_t> weldedOfSlot(slotCount);
+    FineGrid grid(slotCount, slotCount);
+    CollapseWatch watch(slotOfCorner, corners, weldedOfSlot, modelTriangles);
     uint32_t weldedCount;
-    return !weldPositions(slots, FiniteSlots{slots}, slots.size(), grid, weldedOfSlot,
+    return !weldPositions(slots, FiniteSlots{slots}, slotCount, grid, weldedOfSlot,
                           weldedCount, watch);
+}
+
+// The candidates of pass 2 after a first pass in parts: every finite slot noted for isolation.
+// Both steps in parts, over ranges of 64 slots or more.
+uint32_t findCandidates(const SlotStore& slots, size_t corners, SlotSet& candidates) {
+    IsolationFilter isolation(expectedPositions(corners));
+    const uint32_t count = slots.size();
+    const uint32_t words = (count + 63) / 64;
+    const unsigned parts = partsFor(words, 1024);
+    const auto slotRange = [&](unsigned part) {
+        const PartRange range = partRange(words, parts, part);
+        return PartRange{std::min<size_t>(count, 64 * range.begin), std::min<size_t>(count, 64 * range.end)};
+    };
+    runParts(parts, [&](unsigned part) {
+        const PartRange range = slotRange(part);
+        for (size_t s = range.begin; s < range.end; ++s)
+            if (isFinite(slots[uint32_t(s)].position))
+                isolation.addShared(slots[uint32_t(s)].position);
+    });
+    std::vector<uint32_t> found(parts);
+    runParts(parts, [&](unsigned part) {
+        const PartRange range = slotRange(part);
+        found[part] = isolation.candidates(slots, uint32_t(range.begin), uint32_t(range.end), candidates);
+    });
+    uint32_t total = 0;
+    for (uint32_t f : found)
+        total += f;
+    return total;
 }
 
 // Passes 2 and 3 after the first pass. With checkCollapse (the start-up's weld, after a first
@@ -384,6 +435,16 @@ void weldVertices(const std::vector<ModelVertex>& vertices, const std::vector<ui
     // Pass 1: distinct positions. Equal finite positions always weld alike (see the top of
     // this file), so the procedure only has to run once per distinct position, in order of
     // first appearance; the slot of each corner goes into the output index list for now.
+    const unsigned parts = partsFor(indices.size(), kCornersPerPart);
+    if (parts > 1) {
+        SlotStore slots(weldedVertices, indices.size());
+        collectInParts(vertices, indices, false, parts, slots, weldedIndices);
+        SlotSet candidates(slots.size());
+        const uint32_t candidateCount = findCandidates(slots, indices.size(), candidates);
+        weldAfterFirstPass(vertices, indices, slots, candidates, candidateCount, false,
+                           weldedIndices, 0);
+        return;
+    }
     const size_t firstIndex = weldedIndices.size();
     reserveMore(weldedIndices, indices.size());
     SlotStore slots(weldedVertices, indices.size());
@@ -407,9 +468,14 @@ void weldVerticesExact(const std::vector<ModelVertex>& vertices,
     // Equal positions share a cell, and the entries of a cell never hold two equal positions,
     // so the cell scan reduces to one lookup of the position: the distinct positions are the
     // welded vertices. Infinite coordinates compare equal to themselves here; NaN never does.
-    reserveMore(weldedIndices, indices.size());
+    const unsigned parts = partsFor(indices.size(), kCornersPerPart);
     SlotStore slots(weldedVertices, indices.size());
-    collectPositions(vertices, indices, true, slots, weldedIndices, nullptr);
+    if (parts > 1) {
+        collectInParts(vertices, indices, true, parts, slots, weldedIndices);
+    } else {
+        reserveMore(weldedIndices, indices.size());
+        collectPositions(vertices, indices, true, slots, weldedIndices, nullptr);
+    }
     finishSlots(slots);
 }
 
@@ -436,6 +502,21 @@ bool weldCollapsedModel(const std::vector<ModelVertex>& vertices,
     return collapsed * 100 > distinct;
 }
 
+// The start-up's choice made plainly: weldVertices, and weldVerticesExact when that crushed
+// the model (into emptied outputs).
+static bool weldBothWays(const std::vector<ModelVertex>& vertices,
+                         const std::vector<uint32_t>& indices,
+                         std::vector<ModelVertex>& weldedVertices,
+                         std::vector<uint32_t>& weldedIndices) {
+    weldVertices(vertices, indices, weldedVertices, weldedIndices);
+    if (!weldCollapsedModel(vertices, indices, weldedIndices))
+        return false;
+    weldedVertices.clear();
+    weldedIndices.clear();
+    weldVerticesExact(vertices, indices, weldedVertices, weldedIndices);
+    return true;
+}
+
 bool weldModel(const std::vector<ModelVertex>& vertices, const std::vector<uint32_t>& indices,
                std::vector<ModelVertex>& weldedVertices, std::vector<uint32_t>& weldedIndices) {
     assert(weldedVertices.empty() && weldedIndices.empty() && "the outputs must be empty");
@@ -443,6 +524,30 @@ bool weldModel(const std::vector<ModelVertex>& vertices, const std::vector<uint3
     // Pass 1 serves both welds: without infinite coordinates its slots are the exact weld's
     // welded vertices, its sums their normal sums, and distinct slots mean distinct positions.
     // Its table and the isolation bitmaps are released as soon as they have served.
+    const unsigned parts = partsFor(indices.size(), kCornersPerPart);
+    if (parts > 1) {
+        auto slots = std::make_unique<SlotStore>(weldedVertices, indices.size());
+        if (!collectInParts(vertices, indices, false, parts, *slots, weldedIndices)) {
+            // The first sixteenth's slots are those numbered below the largest it names.
+            const size_t firstCorners = indices.size() / 16 / 3 * 3;
+            uint32_t firstSlots = 0;
+            for (size_t i = 0; i < firstCorners; ++i)
+                firstSlots = std::max(firstSlots, weldedIndices[i] + 1);
+            if (firstCornersCollapse(*slots, firstSlots, weldedIndices.data(), firstCorners,
+                                     indices.size() / 3)) {
+                finishSlots(*slots);
+                return true;
+            }
+            SlotSet candidates(slots->size());
+            const uint32_t candidateCount = findCandidates(*slots, indices.size(), candidates);
+            return weldAfterFirstPass(vertices, indices, *slots, candidates, candidateCount, true,
+                                      weldedIndices, 0);
+        }
+        slots.reset();
+        weldedVertices.clear();
+        weldedIndices.clear();
+        return weldBothWays(vertices, indices, weldedVertices, weldedIndices);
+    }
     reserveMore(weldedIndices, indices.size());
     auto slots = std::make_unique<SlotStore>(weldedVertices, indices.size());
     auto collector =
@@ -453,7 +558,8 @@ bool weldModel(const std::vector<ModelVertex>& vertices, const std::vector<uint3
     const size_t firstCorners = indices.size() / 16 / 3 * 3;
     collector->collect(firstCorners, nullptr);
     if (!collector->sawInfinity() &&
-        firstCornersCollapse(*slots, weldedIndices, indices.size() / 3)) {
+        firstCornersCollapse(*slots, slots->size(), weldedIndices.data(), weldedIndices.size(),
+                             indices.size() / 3)) {
         collector->collect(indices.size(), nullptr);
         if (!collector->sawInfinity()) {
             collector.reset();
@@ -481,11 +587,5 @@ bool weldModel(const std::vector<ModelVertex>& vertices, const std::vector<uint3
     slots.reset();
     weldedVertices.clear();
     weldedIndices.clear();
-    weldVertices(vertices, indices, weldedVertices, weldedIndices);
-    if (!weldCollapsedModel(vertices, indices, weldedIndices))
-        return false;
-    weldedVertices.clear();
-    weldedIndices.clear();
-    weldVerticesExact(vertices, indices, weldedVertices, weldedIndices);
-    return true;
+    return weldBothWays(vertices, indices, weldedVertices, weldedIndices);
 }

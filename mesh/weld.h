@@ -16,6 +16,9 @@
 // when the average has zero length).
 // Appends to both outputs, which must be empty on entry: weldedIndices gets exactly one
 // index per input index. Every input index must be less than vertices.size().
+// All three welds here spread a large model over every core (std::thread) and give the bits
+// of the one-thread procedure; an allocation failure on any thread reaches the caller as
+// std::bad_alloc after every thread has ended.
 void weldVertices(const std::vector<ModelVertex>& vertices, const std::vector<uint32_t>& indices,
                   std::vector<ModelVertex>& weldedVertices, std::vector<uint32_t>& weldedIndices);
 

@@ -67,11 +67,15 @@ private:
 // moment has two copies alive. The output keeps that capacity.
 class SlotStore {
 public:
-    SlotStore(std::vector<ModelVertex>& list, size_t cornerCount)
+    // Without largePages, the room is left to small pages: a part of the first pass fills
+    // about a sixth of its room, and large pages would hold the rest of the lines they cover.
+    SlotStore(std::vector<ModelVertex>& list, size_t cornerCount, bool largePages = true)
         : list_(list), first_(list.size()) {
         list.reserve(first_ + cornerCount);
-        adviseLargePages(list.data() + first_, cornerCount * sizeof(ModelVertex));
         counts_.reserve(cornerCount);
+        if (!largePages)
+            return;
+        adviseLargePages(list.data() + first_, cornerCount * sizeof(ModelVertex));
         adviseLargePages(counts_.data(), cornerCount * sizeof(uint32_t));
     }
     SlotStore(const SlotStore&) = delete;
@@ -93,6 +97,9 @@ public:
         counts_.push_back(0);
         return size() - 1;
     }
+
+    // Makes the slots count in all, the new ones zeroed, for their owners to fill in.
+    void growTo(uint32_t count) { list_.resize(first_ + count); counts_.resize(count); }
 
     // Keeps the first count slots as they are and drops the rest.
     void shrink(uint32_t count) { list_.resize(first_ + count); counts_.resize(count); }
@@ -194,9 +201,12 @@ struct PositionKey {
 // Through a mesh a position comes back within a few neighbouring triangles: most lookups end
 // there, in memory that stays in the cache, and only the others wait for the large table,
 // whose accesses are random.
+//
+// Slots is what the table reads positions from: anything whose operator[] gives a vertex.
+template <class Slots = SlotStore>
 class PositionTable {
 public:
-    PositionTable(size_t expected, const SlotStore& slots)
+    PositionTable(size_t expected, const Slots& slots)
         : slots_(slots), recent_(new Entry[kRecentSize]()) {
         allocate(powerOfTwoAtLeast(expected * 4 / 3 + 16));
     }
@@ -277,7 +287,7 @@ private:
                       PositionKey::of(slots_[old[i].slotPlusOne - 1].position).hash());
     }
 
-    const SlotStore& slots_;
+    const Slots& slots_;
     std::unique_ptr<Entry[]> recent_;
     ZeroedArray<Entry> entries_;
     size_t mask_ = 0;
@@ -382,10 +392,33 @@ public:
                 }
     }
 
+    // add(p) for threads that add at once: each bit is set with one atomic step, and a cell is
+    // crowded once a second position has found it marked, in whatever order they came.
+    void addShared(const float* p) {
+        const FineAxis x = fineAxis(p[0], kHashedCellsPerUnit);
+        const FineAxis y = fineAxis(p[1], kHashedCellsPerUnit);
+        const FineAxis z = fineAxis(p[2], kHashedCellsPerUnit);
+        for (int64_t dz = z.low; dz <= z.high; ++dz)
+            for (int64_t dy = y.low; dy <= y.high; ++dy)
+                for (int64_t dx = x.low; dx <= x.high; ++dx) {
+                    const uint64_t bit = bitOf(x.cell + dx, y.cell + dy, z.cell + dz);
+                    const uint64_t mask = uint64_t(1) << (bit & 63);
+                    if (__atomic_fetch_or(&marked_[bit >> 6], mask, __ATOMIC_RELAXED) & mask)
+                        __atomic_fetch_or(&crowded_[bit >> 6], mask, __ATOMIC_RELAXED);
+                }
+    }
+
     // The candidates among the finite slots 0 .. slots.size() - 1, all of them added before;
     // returns how many there are.
     template <class Slots>
     uint32_t candidates(const Slots& slots, SlotSet& result) const {
+        return candidates(slots, 0, slots.size(), result);
+    }
+
+    // The same for the slots begin .. end - 1; threads may fill one result at once where each
+    // range begins and ends on a multiple of 64 (or at the last slot).
+    template <class Slots>
+    uint32_t candidates(const Slots& slots, uint32_t begin, uint32_t end, SlotSet& result) const {
         // The bits of slots ahead are fetched early: neighbouring slots seldom share a page.
         constexpr uint32_t kAhead = 16;
         uint64_t own[kAhead];
@@ -399,14 +432,13 @@ public:
             __builtin_prefetch(&crowded_[bit >> 6]);
             return bit;
         };
-        const uint32_t count = slots.size();
-        for (uint32_t s = 0; s < kAhead && s < count; ++s)
-            own[s] = ownBit(s);
+        for (uint32_t s = begin; s < begin + kAhead && s < end; ++s)
+            own[s % kAhead] = ownBit(s);
         uint32_t found = 0;
-        for (uint32_t s = 0; s < count; ++s) {
+        for (uint32_t s = begin; s < end; ++s) {
             const uint64_t bit = own[s % kAhead];
-            if (s + kAhead < count)
-                own[s % kAhead] = ownBit(s + kAhead);
+            if (s + kAhead < end)
+                own[(s + kAhead) % kAhead] = ownBit(s + kAhead);
             if (bit != kNoBit && test(crowded_, bit)) {
                 result.add(s);
                 ++found;

@@ -18,7 +18,9 @@
 // above the process's size at start (getrusage's maxrss), per triangle: the mesh code takes
 // its large tables straight from the system, where a heap counter would not see them.
 //
-// Single-threaded. Not part of the test suite: the figures depend on the machine. Compare
+// Ours spreads over every core, the reference runs on one thread. Both run warm here, repeated
+// in one process; run_prep_bench.sh times them as a user starts the viewer, one fresh process
+// per run, against a stronger reference. Not part of the test suite: the figures depend on the machine. Compare
 // medians of interleaved repetitions (run_weld_bench.sh prints the ratios):
 //   weld_bench --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true
 //              --benchmark_report_aggregates_only=true

@@ -10,6 +10,7 @@
 #include "platform/common/report.h"
 #include "platform/d3dx10/d3d_effect.h"
 #include "platform/d3dx10/effect_file.h"
+#include "platform/d3dx10/fx_diagnostics.h"
 
 namespace {
 

@@ -6,7 +6,10 @@
 // position floats, three normal floats, raw bits: NaN, infinities, denormals, anything) and the
 // indices are 0, 1, 2, ... as the STL reader makes them. With bit 0 the next byte is the number
 // of vertices (1..256), then the vertices (missing bytes are zero), then one index per byte
-// (taken modulo the vertex count), so corners can be shared and repeated.
+// (taken modulo the vertex count), so corners can be shared and repeated. Bits 1 to 3 of the
+// flags, plus one, are the number of parts that the welds are cut into (1 to 8): every number
+// must give the reference's bits.
+#include "mesh/parallel.h"
 #include "mesh/weld.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/mesh/weld_reference.h"
@@ -75,8 +78,16 @@ bool sameBits(const std::vector<ModelVertex>& a, const std::vector<ModelVertex>&
 
 } // namespace
 
+// Forces the number of parts while alive.
+struct ForcedParts {
+    explicit ForcedParts(unsigned parts) : previous(setForcedParts(parts)) {}
+    ~ForcedParts() { setForcedParts(previous); }
+    unsigned previous;
+};
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Input in = decode(data, size);
+    const ForcedParts parts(size == 0 ? 1 : 1 + ((data[0] >> 1) & 7));
 
     std::vector<ModelVertex> vertices, expectedVertices;
     std::vector<uint32_t> indices, expectedIndices;

@@ -13,15 +13,15 @@ PUBLIC_PLATFORM = {"windows.h", "d3d10.h", "d3d10effect.h", "d3d10shader.h", "d3
                    "d3dx10math.h", "dxgi.h"}
 CXX_LIBRARY = {
     "algorithm", "array", "atomic", "cassert", "cerrno", "cfloat", "chrono", "climits", "cmath",
-    "cstddef", "cstdint", "cstdio", "cstdlib", "cstring", "functional", "iterator", "limits",
-    "map", "memory", "new", "numeric", "optional", "string", "string_view", "tuple",
-    "type_traits", "unordered_map", "utility", "vector",
+    "cstddef", "cstdint", "cstdio", "cstdlib", "cstring", "exception", "functional", "iterator",
+    "limits", "map", "memory", "new", "numeric", "optional", "string", "string_view",
+    "system_error", "thread", "tuple", "type_traits", "unordered_map", "utility", "vector",
 }
 PROGRAM_FOLDERS = ("app", "mesh", "render")
 # Files that are the program's doors to the operating system, and what they may include.
 SYSTEM_SEAMS = {
     "mesh/regular_file.cpp": {"fcntl.h", "sys/stat.h", "unistd.h", "windows.h"},
-    "mesh/large_pages.cpp": {"sys/mman.h"},
+    "mesh/large_pages.cpp": {"sched.h", "sys/mman.h", "windows.h"},
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 

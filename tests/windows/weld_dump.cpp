@@ -5,22 +5,60 @@
 // weldVerticesExact (each: vertex count, index count as uint32, the vertices' bytes, the
 // indices' bytes), then weldModel's choice (one byte, 1 for the exact weld). A file that cannot
 // be read gets a single 0xFFFFFFFF. stdout gets one summary line per file.
+// Each file is read and welded once on the cores as the program finds them and again in
+// several forced numbers of parts; the dumps must agree bit for bit, or the tool fails.
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
+#include "mesh/parallel.h"
 #include "mesh/stl_mesh.h"
 #include "mesh/weld.h"
 
 namespace {
 
-void writeLists(std::FILE* out, const std::vector<ModelVertex>& vertices,
+void append(std::string& out, const void* data, size_t bytes) {
+    out.append(static_cast<const char*>(data), bytes);
+}
+
+void writeLists(std::string& out, const std::vector<ModelVertex>& vertices,
                 const std::vector<uint32_t>& indices) {
     const uint32_t counts[2] = {static_cast<uint32_t>(vertices.size()),
                                 static_cast<uint32_t>(indices.size())};
-    std::fwrite(counts, sizeof counts, 1, out);
-    std::fwrite(vertices.data(), sizeof(ModelVertex), vertices.size(), out);
-    std::fwrite(indices.data(), sizeof(uint32_t), indices.size(), out);
+    append(out, counts, sizeof counts);
+    append(out, vertices.data(), sizeof(ModelVertex) * vertices.size());
+    append(out, indices.data(), sizeof(uint32_t) * indices.size());
+}
+
+// The dump of one file, and its summary line.
+std::string dumpOf(const char* path, std::string& summary) {
+    std::string out;
+    StlMesh mesh;
+    if (!mesh.load(path)) {
+        const uint32_t unreadable = 0xFFFFFFFFu;
+        append(out, &unreadable, sizeof unreadable);
+        summary = std::string(path) + ": not read";
+        return out;
+    }
+    const ModelBounds bounds = mesh.computeBounds();
+    append(out, &bounds, sizeof bounds);
+
+    std::vector<ModelVertex> welded, exact, chosen;
+    std::vector<uint32_t> weldedIndices, exactIndices, chosenIndices;
+    weldVertices(mesh.vertices, mesh.indices, welded, weldedIndices);
+    weldVerticesExact(mesh.vertices, mesh.indices, exact, exactIndices);
+    const bool exactChosen = weldModel(mesh.vertices, mesh.indices, chosen, chosenIndices);
+    writeLists(out, welded, weldedIndices);
+    writeLists(out, exact, exactIndices);
+    const unsigned char choice = exactChosen ? 1 : 0;
+    append(out, &choice, 1);
+    char line[512];
+    std::snprintf(line, sizeof line, "%s: %zu triangles, %zu welded vertices, %zu exactly shared, %s weld",
+                  path, mesh.indices.size() / 3, welded.size(), exact.size(),
+                  exactChosen ? "exact" : "distance");
+    summary = line;
+    return out;
 }
 
 }  // namespace
@@ -36,28 +74,21 @@ int main(int argc, char** argv) {
         return 2;
     }
     for (int i = 2; i < argc; ++i) {
-        StlMesh mesh;
-        if (!mesh.load(argv[i])) {
-            const uint32_t unreadable = 0xFFFFFFFFu;
-            std::fwrite(&unreadable, sizeof unreadable, 1, out);
-            std::printf("%s: not read\n", argv[i]);
-            continue;
+        std::string summary;
+        const std::string dump = dumpOf(argv[i], summary);
+        for (unsigned parts : {2u, 3u, 7u}) {
+            const unsigned previous = setForcedParts(parts);
+            std::string ignored;
+            const bool same = dumpOf(argv[i], ignored) == dump;
+            setForcedParts(previous);
+            if (!same) {
+                std::fprintf(stderr, "weld_dump: %s: %u parts differ from the cores' own\n",
+                             argv[i], parts);
+                return 1;
+            }
         }
-        const ModelBounds bounds = mesh.computeBounds();
-        std::fwrite(&bounds, sizeof bounds, 1, out);
-
-        std::vector<ModelVertex> welded, exact, chosen;
-        std::vector<uint32_t> weldedIndices, exactIndices, chosenIndices;
-        weldVertices(mesh.vertices, mesh.indices, welded, weldedIndices);
-        weldVerticesExact(mesh.vertices, mesh.indices, exact, exactIndices);
-        const bool exactChosen = weldModel(mesh.vertices, mesh.indices, chosen, chosenIndices);
-        writeLists(out, welded, weldedIndices);
-        writeLists(out, exact, exactIndices);
-        const unsigned char choice = exactChosen ? 1 : 0;
-        std::fwrite(&choice, 1, 1, out);
-        std::printf("%s: %zu triangles, %zu welded vertices, %zu exactly shared, %s weld\n",
-                    argv[i], mesh.indices.size() / 3, welded.size(), exact.size(),
-                    exactChosen ? "exact" : "distance");
+        std::fwrite(dump.data(), 1, dump.size(), out);
+        std::printf("%s\n", summary.c_str());
     }
     if (std::fclose(out) != 0) {
         std::fprintf(stderr, "weld_dump: cannot write %s\n", argv[1]);

@@ -1,0 +1,40 @@
+// Mesh preparation on every core: a job cut into parts, each part on a thread of the C++
+// library's own. Internal to mesh/.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <thread>
+
+// How many parts a job of `work` items should be cut into so that each has at least
+// `leastPerPart` of them: at least 1, at most four per processor that this process may run
+// on, and 1 where it may run on one processor only. The threads share the parts out as they come free (see runParts), so a thread that the
+// system holds back on a busy machine delays the job by a small part, not by a whole share.
+unsigned partsFor(size_t work, size_t leastPerPart);
+
+// Runs job(0) .. job(parts - 1) and returns when all of them have ended. The calling thread
+// and up to one thread per usable processor more take the parts one after the other, each the
+// next one not yet taken, so that a thread that the system holds back (a busy machine) takes
+// fewer. A thread that cannot be started (std::system_error: no threads or no address space
+// left) is one helper fewer; the calling thread alone still ends the job whole. Parts must not
+// wait for each other. When parts throw, every thread is still joined and the first exception
+// in part order is rethrown here.
+void runParts(unsigned parts, const std::function<void(unsigned)>& job);
+
+// The parts of a range 0 .. count - 1: part p of parts covers [begin, end).
+struct PartRange {
+    size_t begin, end;
+};
+inline PartRange partRange(size_t count, unsigned parts, unsigned p) {
+    return {count * p / parts, count * (p + 1) / parts};
+}
+
+// How runParts starts a thread; the default is the std::thread constructor. Tests put a
+// starter in its place that fails as a system without threads does. Returns the previous one.
+using ThreadStarter = std::thread (*)(std::function<void()> body);
+ThreadStarter setThreadStarter(ThreadStarter starter);
+
+// Makes partsFor give `parts` (no more than the work's items, at least 1) whatever the
+// processors and the least per part, so that tests run the threaded paths on small inputs; 0
+// gives the choice back to partsFor. Returns the previous setting.
+unsigned setForcedParts(unsigned parts);
