@@ -281,7 +281,7 @@ std::vector<StlTriangle> records(size_t count) {
 class LoadInParts : public ::testing::TestWithParam<unsigned> {};
 
 TEST_P(LoadInParts, GivesTheBitsOfOnePart) {
-    const std::string path = writeTempFile("records.stl", stlBytes(records(5000)) + "trailing");
+    const testsupport::TempFile path = writeTempFile("records.stl", stlBytes(records(5000)) + "trailing");
     StlMesh one, many, starved;
     {
         ForcedParts single(1);
@@ -304,7 +304,7 @@ TEST_P(LoadInParts, GivesTheBitsOfOnePart) {
 // A file shorter than its count announces fails whole, the lists untouched.
 TEST_P(LoadInParts, TruncatedFileLeavesTheListsUnchanged) {
     const std::string bytes = stlBytes(records(5000));
-    const std::string path = writeTempFile("short.stl", bytes.substr(0, bytes.size() - 1));
+    const testsupport::TempFile path = writeTempFile("short.stl", bytes.substr(0, bytes.size() - 1));
     ForcedParts forced(GetParam());
     StlMesh mesh;
     EXPECT_FALSE(mesh.load(path.c_str()));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/d3dx10/d3d_effect_build.h"
+#include "platform/d3dx10/fx_diagnostics.h"
 
 namespace {
 
