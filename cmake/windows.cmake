@@ -55,6 +55,7 @@ else()
     platform/d3dx10/math.cpp
     platform/d3dx10/d3d_effect_build.cpp
     platform/d3dx10/d3d_effect.cpp
+    platform/d3dx10/effect_from_file.cpp
     platform/d3dx10/d3d_create_effect.cpp)
   target_include_directories(platform_d3dx10 PRIVATE ${PROJECT_SOURCE_DIR}
                              PUBLIC ${MRTVIEWER_D3DX10_INCLUDE})

@@ -1,48 +1,13 @@
-// D3DX10CreateEffectFromFileA: reads the file, compiles it (fx_compiler.h) and makes the effect
-// (effect.h). Compiler messages come back in an ID3D10Blob as zero-terminated text.
+// D3DX10CreateEffectFromFileA of the Linux build: compiles the file (fx_compiler.h) and makes
+// the effect on the GL device (effect.h); the arguments, the file and the error text are
+// effect_from_file.h's.
 #include <d3dx10.h>
 
-#include "platform/common/blob.h"
-#include "platform/common/report.h"
-#include "platform/d3dx10/effect.h"
-#include "platform/d3dx10/fx_diagnostics.h"
-
-#include "platform/d3dx10/effect_file.h"
-
-#include <cstring>
 #include <new>
 
-namespace {
-
-HRESULT finish(HRESULT hr, HRESULT* pHResult) {
-    if (pHResult) *pHResult = hr;
-    return hr;
-}
-
-// Flags that only steer optimisation, debugging or precision of the D3D compiler: accepted, and
-// without effect on what glslang produces.
-constexpr UINT kAcceptedShaderFlags =
-    D3D10_SHADER_DEBUG | D3D10_SHADER_SKIP_OPTIMIZATION | D3D10_SHADER_PARTIAL_PRECISION |
-    D3D10_SHADER_NO_PRESHADER | D3D10_SHADER_AVOID_FLOW_CONTROL |
-    D3D10_SHADER_PREFER_FLOW_CONTROL | D3D10_SHADER_ENABLE_STRICTNESS |
-    D3D10_SHADER_IEEE_STRICTNESS | D3D10_SHADER_OPTIMIZATION_LEVEL0 |
-    D3D10_SHADER_OPTIMIZATION_LEVEL3;
-
-// Compiles the source and makes the effect. Memory running out on the way is a failed
-// creation, as Direct3D reports it: E_OUTOFMEMORY, and a line that says so.
-HRESULT buildAndCreate(const std::string& source, const D3D10_SHADER_MACRO* defines, ID3D10Device* device,
-                       ID3D10Effect** ppEffect, std::vector<platform::fx::Diagnostic>& diagnostics) {
-    try {
-        platform::fx::EffectBuild build;
-        if (!platform::fx::buildEffect(source, defines, build, diagnostics)) return E_FAIL;
-        return platform::fx::createEffect(device, std::move(build), ppEffect, diagnostics);
-    } catch (const std::bad_alloc&) {
-        platform::reportError("D3DX10CreateEffectFromFileA", "out of memory while the effect was built");
-        return E_OUTOFMEMORY;
-    }
-}
-
-}  // namespace
+#include "platform/common/report.h"
+#include "platform/d3dx10/effect.h"
+#include "platform/d3dx10/effect_from_file.h"
 
 HRESULT WINAPI D3DX10CreateEffectFromFileA(LPCSTR pFileName, const D3D10_SHADER_MACRO* pDefines,
                                            ID3D10Include* pInclude, LPCSTR pProfile,
@@ -50,41 +15,19 @@ HRESULT WINAPI D3DX10CreateEffectFromFileA(LPCSTR pFileName, const D3D10_SHADER_
                                            ID3D10EffectPool* pEffectPool, ID3DX10ThreadPump* pPump,
                                            ID3D10Effect** ppEffect, ID3D10Blob** ppErrors,
                                            HRESULT* pHResult) {
-    if (ppEffect) *ppEffect = nullptr;
-    if (ppErrors) *ppErrors = nullptr;
-    auto reject = [&](HRESULT hr, const char* why) {
-        platform::reportError("D3DX10CreateEffectFromFileA", "%s", why);
-        return finish(hr, pHResult);
+    const platform::fx::EffectFromFileCall call{pFileName, pDefines, pInclude, pProfile,  HLSLFlags, FXFlags,
+                                                pDevice,   pEffectPool, pPump,  ppEffect, ppErrors,  pHResult};
+    // Memory running out on the way is a failed creation, as Direct3D reports it: E_OUTOFMEMORY,
+    // and a line that says so.
+    auto build = [&](const std::string& source, std::vector<platform::fx::Diagnostic>& diagnostics) -> HRESULT {
+        try {
+            platform::fx::EffectBuild effectBuild;
+            if (!platform::fx::buildEffect(source, pDefines, effectBuild, diagnostics)) return E_FAIL;
+            return platform::fx::createEffect(pDevice, std::move(effectBuild), ppEffect, diagnostics);
+        } catch (const std::bad_alloc&) {
+            platform::reportError("D3DX10CreateEffectFromFileA", "out of memory while the effect was built");
+            return E_OUTOFMEMORY;
+        }
     };
-    if (!pFileName || !ppEffect || !pDevice) return reject(E_INVALIDARG, "file name, device and ppEffect are required");
-    if (!pProfile || std::strcmp(pProfile, "fx_4_0") != 0) return reject(E_INVALIDARG, "only the profile fx_4_0 is supported");
-    if ((HLSLFlags & ~kAcceptedShaderFlags) != 0) {
-        return reject(E_INVALIDARG, "unsupported HLSL flags (matrix packing, backwards compatibility, "
-                                    "warnings as errors and skipped validation are not supported)");
-    }
-    if (FXFlags != 0) return reject(E_INVALIDARG, "FXFlags must be 0 (child effects and pools are not supported)");
-    if (pInclude) return reject(E_NOTIMPL, "include handlers are not supported");
-    if (pEffectPool) return reject(E_NOTIMPL, "effect pools are not supported");
-    if (pPump) return reject(E_NOTIMPL, "thread pumps are not supported");
-
-    std::string source;
-    std::string why;
-    std::vector<platform::fx::Diagnostic> diagnostics;
-    HRESULT hr = E_FAIL;
-    switch (platform::fx::readEffectFile(pFileName, source, why)) {
-    case platform::fx::EffectFileRead::missing:
-        // A file that cannot be opened is an ordinary result, as with D3DX: no text anywhere.
-        return finish(D3D10_ERROR_FILE_NOT_FOUND, pHResult);
-    case platform::fx::EffectFileRead::refused:
-        diagnostics.push_back(platform::fx::Diagnostic{{1, 1}, "X1507", "cannot read the effect file: " + why});
-        break;
-    case platform::fx::EffectFileRead::read:
-        hr = buildAndCreate(source, pDefines, pDevice, ppEffect, diagnostics);
-        break;
-    }
-    if (FAILED(hr)) {
-        std::string text = platform::fx::formatDiagnostics(pFileName, diagnostics);
-        if (ppErrors) *ppErrors = new platform::Blob(text);
-    }
-    return finish(hr, pHResult);
+    return platform::fx::createEffectFromFile(call, /*acceptsDefines=*/true, build);
 }
