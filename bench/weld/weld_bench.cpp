@@ -38,6 +38,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/weld/reference_normal.h"
 #include "mesh/stl_mesh.h"
 #include "mesh/weld.h"
 #include "scan_model.h"
@@ -65,23 +66,6 @@ Result ours(const std::string& path) {
     r.weldedVertices = weldedVertices.size();
     r.checksum = bounds.halfExtents[0] + weldedVertices.back().normal[1] + float(weldedIndices.back());
     return r;
-}
-
-// The reader's face normal, the same single-precision steps.
-void faceNormal(const float* p1, const float* p2, const float* p3, float* n) {
-    const float e1[3] = {p2[0] - p1[0], p2[1] - p1[1], p2[2] - p1[2]};
-    const float e2[3] = {p3[0] - p1[0], p3[1] - p1[1], p3[2] - p1[2]};
-    n[0] = e1[1] * e2[2] - e1[2] * e2[1];
-    n[1] = e1[2] * e2[0] - e1[0] * e2[2];
-    n[2] = e1[0] * e2[1] - e1[1] * e2[0];
-    const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-    if (length == 0.0f) {
-        n[0] = n[1] = n[2] = 0.0f;
-        return;
-    }
-    n[0] /= length;
-    n[1] /= length;
-    n[2] /= length;
 }
 
 Result reference(const std::string& path) {
