@@ -139,8 +139,8 @@ GlowReach reachOf(const RenderResources& resources, const FrameMatrices& matrice
                      matrices.worldViewProjection, kBlurTapCount);
 }
 
-void drawFrame(const RenderResources& resources, const ViewState& view, FrameMatrices& matrices,
-               const GlowReach& reach)
+void drawPasses(const RenderResources& resources, const ViewState& view, FrameMatrices& matrices,
+                const GlowReach& reach)
 {
     resources.device->RSSetViewports(1, &resources.viewport);
     clearTargets(resources);
@@ -148,7 +148,11 @@ void drawFrame(const RenderResources& resources, const ViewState& view, FrameMat
     bindQuad(resources);
     blurGlow(resources, reach);
     composeGlow(resources, reach);
-    // Present waits for the vertical blank.
+}
+
+// Present waits for the vertical blank.
+void present(const RenderResources& resources)
+{
     resources.swapChain->Present(1, 0);
 }
 
@@ -162,11 +166,18 @@ GlowReach frameGlowReach(const RenderResources& resources, const ViewState& view
 void renderFrameWithin(const RenderResources& resources, const ViewState& view, const GlowReach& reach)
 {
     FrameMatrices matrices = frameMatrices(resources, view);
-    drawFrame(resources, view, matrices, reach);
+    drawPasses(resources, view, matrices, reach);
+    present(resources);
+}
+
+void drawFrame(const RenderResources& resources, const ViewState& view)
+{
+    FrameMatrices matrices = frameMatrices(resources, view);
+    drawPasses(resources, view, matrices, reachOf(resources, matrices));
 }
 
 void renderFrame(const RenderResources& resources, const ViewState& view)
 {
-    FrameMatrices matrices = frameMatrices(resources, view);
-    drawFrame(resources, view, matrices, reachOf(resources, matrices));
+    drawFrame(resources, view);
+    present(resources);
 }

@@ -10,6 +10,10 @@
 // nothing; a failed call is simply tried again next frame.
 void renderFrame(const RenderResources& resources, const ViewState& view);
 
+// Everything renderFrame does but the present: the frame left in the back buffer. The frame
+// benchmark times this (the present with sync interval 1 would time the display's pacing).
+void drawFrame(const RenderResources& resources, const ViewState& view);
+
 // The rectangles the glow can reach in the frame renderFrame would draw for this view state.
 GlowReach frameGlowReach(const RenderResources& resources, const ViewState& view);
 

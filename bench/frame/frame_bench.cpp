@@ -1,6 +1,7 @@
-// One frame of the viewer's shape (model pass into two targets with a 100k-triangle mesh, two
-// 40-tap blur passes, the composite) through the Direct3D 10 layer and the D3DX10 effect, and the
-// same work as plain OpenGL calls in a context of its own, side by side. (The effect file's
+// The viewer's own frame (RenderResources::create and drawFrame, the start-up view of a
+// 100k-triangle torus: model pass into two targets, two 40-tap blur passes and the composite
+// within the glow's reach) through the Direct3D 10 layer and the D3DX10 effect, and the same
+// work as plain OpenGL calls in a context of its own, side by side. (The effect file's
 // compile time is bench/effect_compile_bench.cpp's.)
 //
 // The blur before and after folding: the same frame with the plain blur (one fetch per tap,
@@ -27,7 +28,11 @@
 #include <epoxy/gl.h>
 #include <windows.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -35,7 +40,11 @@
 #include <string>
 #include <vector>
 
+#include "app/view_state.h"
 #include "platform/d3d10/effect_binding.h"
+#include "render/glow_reach.h"
+#include "render/render_frame.h"
+#include "render/render_resources.h"
 #include "tests/support/plain_blur_effect.h"
 #include "render/swap_chain_desc.h"
 #include "tests/support/test_window.h"
@@ -52,16 +61,36 @@ namespace {
 constexpr UINT kSize = 800;
 constexpr int kModelIndices = 224 * 224 * 6;  // the torus below
 
-struct ModelVertex {
-    float position[3];
-    float normal[3];
-};
-struct QuadVertex {
-    float position[3];
-    float uv[2];
-};
 const QuadVertex kQuad[4] = {
     {{-1, -1, 0}, {0, 1}}, {{-1, 1, 0}, {0, 0}}, {{1, -1, 0}, {1, 1}}, {{1, 1, 0}, {1, 0}}};
+
+// The torus's bounds: radius 1.4 across x and z, 0.4 up.
+const ModelBounds kTorusBounds = {{1.4f, 0.4f, 1.4f}, {0.0f, 0.0f, 0.0f}};
+
+// The program's own frame: RenderResources made as the viewer makes them (the effect file
+// read from the current directory), drawn by drawFrame with the settled start-up view.
+struct ProgramFrame {
+    HWND window = nullptr;
+    RenderResources resources;
+    ViewState view{kTorusBounds};
+
+    bool create(const std::vector<ModelVertex>& vertices, const std::vector<uint32_t>& indices) {
+        window = testsupport::createTestWindow("frame bench (program)", nullptr, kSize, kSize);
+        if (!window) return false;
+        char* previous = getcwd(nullptr, 0);
+        bool made = chdir(EFFECT_DIRECTORY) == 0 &&
+                    resources.create(window, vertices, indices, kTorusBounds);
+        if (previous) {
+            if (chdir(previous) != 0) made = false;
+            std::free(previous);
+        }
+        return made;
+    }
+    void destroy() {
+        resources.release();
+        if (window) DestroyWindow(window);
+    }
+};
 
 // A torus of 224 x 224 quads: 100,352 triangles, 50,176 welded vertices.
 void makeTorus(std::vector<ModelVertex>& vertices, std::vector<uint32_t>& indices) {
@@ -95,7 +124,8 @@ void release(T*& p) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The frame through the layer, as the viewer's frame does it.
+// A frame through the layer for the blur comparison and the per-part figures, which need the
+// plain blur technique and the passes one at a time (over the whole target, fixed camera).
 
 struct Target {
     ID3D10Texture2D* texture = nullptr;
@@ -322,9 +352,9 @@ struct CapturedPass {
     std::vector<platform::gl::InputSignatureElement> inputs;
 };
 
-CapturedPass capturePass(LayerFrame& layer, const char* name) {
+CapturedPass capturePass(ID3D10EffectTechnique* technique, const char* name) {
     CapturedPass pass;
-    ID3D10EffectPass* effectPass = layer.technique->GetPassByName(name);
+    ID3D10EffectPass* effectPass = technique->GetPassByName(name);
     effectPass->Apply(0);
     GLint pipeline = 0;
     glGetIntegerv(GL_PROGRAM_PIPELINE_BINDING, &pipeline);
@@ -385,23 +415,27 @@ struct PlainFrame {
     CapturedPass passes[3];
     GLsizei indexCount = 0;
 
-    bool create(LayerFrame& layer, const std::vector<ModelVertex>& vertices,
+    GlowReach reach{};  // the program frame's scissor rectangles, kept to here too
+
+    bool create(ProgramFrame& program, const std::vector<ModelVertex>& vertices,
                 const std::vector<uint32_t>& indices);
     void frame(UINT indices);
     void destroy();
 };
 
-bool PlainFrame::create(LayerFrame& layer, const std::vector<ModelVertex>& vertices,
+bool PlainFrame::create(ProgramFrame& program, const std::vector<ModelVertex>& vertices,
                         const std::vector<uint32_t>& indices) {
-    // Read what the effect built, with the layer's context current.
+    // Read what the program's effect built, with its context current.
     // One whole frame first, so every variable holds its frame value.
-    platform::gl::makeContextCurrent(layer.device);
-    layer.frame(layer.modelIndexCount);
-    passes[0] = capturePass(layer, "p0");
-    ID3D10RenderTargetView* views[] = {layer.targets[1].renderView};
-    layer.device->OMSetRenderTargets(1, views, nullptr);
-    passes[1] = capturePass(layer, "p2");
-    passes[2] = capturePass(layer, "p1");
+    const RenderResources& resources = program.resources;
+    platform::gl::makeContextCurrent(resources.device.get());
+    drawFrame(resources, program.view);
+    reach = frameGlowReach(resources, program.view);
+    passes[0] = capturePass(resources.technique, "p0");
+    ID3D10RenderTargetView* views[] = {resources.targets[1].renderView.get()};
+    resources.device->OMSetRenderTargets(1, views, nullptr);
+    passes[1] = capturePass(resources.technique, "p2");
+    passes[2] = capturePass(resources.technique, "p1");
     GLint bindings = 0;
     glGetIntegerv(GL_MAX_UNIFORM_BUFFER_BINDINGS, &bindings);
     int bound = 0;
@@ -526,6 +560,13 @@ void PlainFrame::frame(UINT indices) {
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
+    // The quad passes within the program frame's rectangles (window rows from the top, as the
+    // upper-left clip origin gives).
+    auto scissor = [](const D3D10_RECT& r) {
+        glScissor(r.left, r.top, std::max<LONG>(r.right - r.left, 0), std::max<LONG>(r.bottom - r.top, 0));
+    };
+    glEnable(GL_SCISSOR_TEST);
+    scissor(reach.across);
     const CapturedPass& blur = passes[1];
     glBindProgramPipeline(pipelines[1]);
     glBindSampler(static_cast<GLuint>(blur.textureUnit), blur.sampler);
@@ -534,6 +575,7 @@ void PlainFrame::frame(UINT indices) {
     glBindBufferBase(GL_UNIFORM_BUFFER, blur.uniformBinding, uniformBuffer);
     glBindTextureUnit(static_cast<GLuint>(blur.textureUnit), colorTextures[1]);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    scissor(reach.around);
     glBindFramebuffer(GL_FRAMEBUFFER, target0Framebuffer);
     glNamedBufferSubData(uniformBuffer, 0, blur.uniformSize, blur.uniformData.data());
     glBindTextureUnit(static_cast<GLuint>(blur.textureUnit), colorTextures[2]);
@@ -550,6 +592,7 @@ void PlainFrame::frame(UINT indices) {
     glEnablei(GL_BLEND, 0);
     glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ZERO, GL_ONE);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glDisable(GL_SCISSOR_TEST);
 }
 
 void PlainFrame::destroy() {
@@ -571,11 +614,15 @@ void PlainFrame::destroy() {
 
 LayerFrame* layerFrame = nullptr;
 PlainFrame* plainFrame = nullptr;
+ProgramFrame* programFrame = nullptr;       // the torus
+ProgramFrame* programTriangle = nullptr;    // one triangle of it
 
+// The program's own frame (drawFrame: renderFrame without its present).
 void BM_FrameThroughLayer(benchmark::State& state) {
-    platform::gl::makeContextCurrent(layerFrame->device);
+    const ProgramFrame& program = state.range(0) == kModelIndices ? *programFrame : *programTriangle;
+    platform::gl::makeContextCurrent(program.resources.device.get());
     for (auto _ : state) {
-        layerFrame->frame(static_cast<UINT>(state.range(0)));
+        drawFrame(program.resources, program.view);
         glFinish();
     }
 }
@@ -739,18 +786,26 @@ int main(int argc, char** argv) {
     std::vector<uint32_t> indices;
     makeTorus(vertices, indices);
     std::printf("model: %zu vertices, %zu triangles\n", vertices.size(), indices.size() / 3);
+    ProgramFrame program;
+    ProgramFrame triangle;
+    const std::vector<uint32_t> oneTriangle(indices.begin(), indices.begin() + 3);
     LayerFrame layer;
     PlainFrame plain;
-    if (!layer.create(vertices, indices) || !plain.create(layer, vertices, indices)) {
+    if (!program.create(vertices, indices) || !triangle.create(vertices, oneTriangle) ||
+        !layer.create(vertices, indices) || !plain.create(program, vertices, indices)) {
         std::fprintf(stderr, "frame_bench: setup failed (is DISPLAY set?)\n");
         return 1;
     }
     layerFrame = &layer;
     plainFrame = &plain;
+    programFrame = &program;
+    programTriangle = &triangle;
     OverheadReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     plain.destroy();
     layer.destroy();
+    triangle.destroy();
+    program.destroy();
     benchmark::Shutdown();
     return 0;
 }
