@@ -23,24 +23,20 @@ ID3D10EffectVariable* variable(const RenderResources& resources, const char* nam
 // Binds target as the only render target (no depth), sets the source texture and applies pass name, in that
 // order, so that the pass never binds for reading a texture that is still an output. The quad
 // passes' rasterizer state has the scissor test on: they write only inside `within`.
-void drawQuadPass(const RenderResources& resources, ID3D10RenderTargetView* target,
-                  ID3D10ShaderResourceView* source, const char* name, const D3D10_RECT& within)
+void drawQuadPass(const RenderResources& resources, ID3D10EffectTechnique* technique,
+                  ID3D10RenderTargetView* target, ID3D10ShaderResourceView* source, const char* name,
+                  const D3D10_RECT& within)
 {
     ID3D10Device* device = resources.device.get();
     variable(resources, effect_names::kSourceTexture)->AsShaderResource()->SetResource(source);
     ID3D10RenderTargetView* targets[1] = {target};
     device->OMSetRenderTargets(1, targets, nullptr);
     device->RSSetScissorRects(1, &within);
-    resources.technique->GetPassByName(name)->Apply(0);
+    technique->GetPassByName(name)->Apply(0);
     device->Draw(4, 0);
 }
 
-// World-view and world-view-projection of the current view (row vectors: the left factor acts
-// first).
-struct FrameMatrices {
-    D3DXMATRIX worldView;
-    D3DXMATRIX worldViewProjection;
-};
+}  // namespace
 
 FrameMatrices frameMatrices(const RenderResources& resources, const ViewState& view)
 {
@@ -61,19 +57,17 @@ FrameMatrices frameMatrices(const RenderResources& resources, const ViewState& v
     return matrices;
 }
 
-// The back buffer to the background grey, both offscreen targets to black, depth to far.
 void clearTargets(const RenderResources& resources)
 {
     ID3D10Device* device = resources.device.get();
+    device->RSSetViewports(1, &resources.viewport);
     device->ClearRenderTargetView(resources.backBufferView.get(), kBackBufferClear);
     device->ClearRenderTargetView(resources.targets[0].renderView.get(), kTargetClear);
     device->ClearRenderTargetView(resources.targets[1].renderView.get(), kTargetClear);
     device->ClearDepthStencilView(resources.depthView.get(), D3D10_CLEAR_DEPTH, 1.0f, 0);
 }
 
-// The model pass writes the back buffer and offscreen target 0 at once, depth tested, with the
-// matrices and the eased effect values. A model without triangles has nothing to draw.
-void drawModel(const RenderResources& resources, const ViewState& view, FrameMatrices& matrices)
+void drawModel(const RenderResources& resources, const ViewState& view, const FrameMatrices& matrices)
 {
     ID3D10Device* device = resources.device.get();
     ID3D10RenderTargetView* modelTargets[2] = {resources.backBufferView.get(),
@@ -88,8 +82,8 @@ void drawModel(const RenderResources& resources, const ViewState& view, FrameMat
     device->IASetInputLayout(resources.modelLayout.get());
     device->IASetPrimitiveTopology(D3D10_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
 
-    variable(resources, effect_names::kWorldView)->AsMatrix()->SetMatrix(static_cast<float*>(matrices.worldView));
-    variable(resources, effect_names::kWorldViewProjection)->AsMatrix()->SetMatrix(static_cast<float*>(matrices.worldViewProjection));
+    variable(resources, effect_names::kWorldView)->AsMatrix()->SetMatrix(const_cast<float*>(static_cast<const float*>(matrices.worldView)));
+    variable(resources, effect_names::kWorldViewProjection)->AsMatrix()->SetMatrix(const_cast<float*>(static_cast<const float*>(matrices.worldViewProjection)));
     variable(resources, effect_names::kSpecularPower)->AsScalar()->SetFloat(view.specPower);
     variable(resources, effect_names::kSpecularStrength)->AsScalar()->SetFloat(view.specEff);
     variable(resources, effect_names::kModelAlpha)->AsScalar()->SetFloat(view.modelAlpha);
@@ -100,8 +94,6 @@ void drawModel(const RenderResources& resources, const ViewState& view, FrameMat
     }
 }
 
-// Quad input assembly, shared by the blur and composite passes. The model's index buffer stays
-// bound; quad draws do not use it.
 void bindQuad(const RenderResources& resources)
 {
     ID3D10Device* device = resources.device.get();
@@ -113,25 +105,29 @@ void bindQuad(const RenderResources& resources)
     device->IASetPrimitiveTopology(D3D10_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
 }
 
-// The model's glow in target 0 blurred across into target 1, then down back into target 0.
-void blurGlow(const RenderResources& resources, const GlowReach& reach)
+void blurGlowPass(const RenderResources& resources, ID3D10EffectTechnique* blurTechnique,
+                  BlurDirection direction, const GlowReach& reach)
 {
     variable(resources, effect_names::kBlurTapCount)->AsScalar()->SetInt(kBlurTapCount);
-    variable(resources, effect_names::kBlurStep)->AsVector()->SetFloatVector(kHorizontalBlurStep);
-    drawQuadPass(resources, resources.targets[1].renderView.get(),
-                 resources.targets[0].shaderView.get(), effect_names::kBlurPass, reach.across);
-    variable(resources, effect_names::kBlurStep)->AsVector()->SetFloatVector(kVerticalBlurStep);
-    drawQuadPass(resources, resources.targets[0].renderView.get(),
-                 resources.targets[1].shaderView.get(), effect_names::kBlurPass, reach.around);
+    if (direction == BlurDirection::kAcross) {
+        variable(resources, effect_names::kBlurStep)->AsVector()->SetFloatVector(kHorizontalBlurStep);
+        drawQuadPass(resources, blurTechnique, resources.targets[1].renderView.get(),
+                     resources.targets[0].shaderView.get(), effect_names::kBlurPass, reach.across);
+    } else {
+        variable(resources, effect_names::kBlurStep)->AsVector()->SetFloatVector(kVerticalBlurStep);
+        drawQuadPass(resources, blurTechnique, resources.targets[0].renderView.get(),
+                     resources.targets[1].shaderView.get(), effect_names::kBlurPass, reach.around);
+    }
 }
 
-// The blurred glow over the model image in the back buffer.
 void composeGlow(const RenderResources& resources, const GlowReach& reach)
 {
     variable(resources, effect_names::kBrightnessPower)->AsScalar()->SetFloat(kBrightnessPower);
-    drawQuadPass(resources, resources.backBufferView.get(),
+    drawQuadPass(resources, resources.technique, resources.backBufferView.get(),
                  resources.targets[0].shaderView.get(), effect_names::kCompositePass, reach.around);
 }
+
+namespace {
 
 GlowReach reachOf(const RenderResources& resources, const FrameMatrices& matrices)
 {
@@ -139,14 +135,14 @@ GlowReach reachOf(const RenderResources& resources, const FrameMatrices& matrice
                      matrices.worldViewProjection, kBlurTapCount);
 }
 
-void drawPasses(const RenderResources& resources, const ViewState& view, FrameMatrices& matrices,
-                const GlowReach& reach)
+void drawPasses(const RenderResources& resources, const ViewState& view, const FrameMatrices& matrices,
+                const GlowReach& reach, ID3D10EffectTechnique* blurTechnique)
 {
-    resources.device->RSSetViewports(1, &resources.viewport);
     clearTargets(resources);
     drawModel(resources, view, matrices);
     bindQuad(resources);
-    blurGlow(resources, reach);
+    blurGlowPass(resources, blurTechnique, BlurDirection::kAcross, reach);
+    blurGlowPass(resources, blurTechnique, BlurDirection::kDown, reach);
     composeGlow(resources, reach);
 }
 
@@ -166,14 +162,20 @@ GlowReach frameGlowReach(const RenderResources& resources, const ViewState& view
 void renderFrameWithin(const RenderResources& resources, const ViewState& view, const GlowReach& reach)
 {
     FrameMatrices matrices = frameMatrices(resources, view);
-    drawPasses(resources, view, matrices, reach);
+    drawPasses(resources, view, matrices, reach, resources.technique);
     present(resources);
+}
+
+void drawFrameBlurringWith(const RenderResources& resources, const ViewState& view,
+                           ID3D10EffectTechnique* blurTechnique)
+{
+    FrameMatrices matrices = frameMatrices(resources, view);
+    drawPasses(resources, view, matrices, reachOf(resources, matrices), blurTechnique);
 }
 
 void drawFrame(const RenderResources& resources, const ViewState& view)
 {
-    FrameMatrices matrices = frameMatrices(resources, view);
-    drawPasses(resources, view, matrices, reachOf(resources, matrices));
+    drawFrameBlurringWith(resources, view, resources.technique);
 }
 
 void renderFrame(const RenderResources& resources, const ViewState& view)

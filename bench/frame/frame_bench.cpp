@@ -68,27 +68,56 @@ const QuadVertex kQuad[4] = {
 const ModelBounds kTorusBounds = {{1.4f, 0.4f, 1.4f}, {0.0f, 0.0f, 0.0f}};
 
 // The program's own frame: RenderResources made as the viewer makes them (the effect file
-// read from the current directory), drawn by drawFrame with the settled start-up view.
+// "multirendertarget.fx" read from `directory` as the current directory), drawn by drawFrame
+// with the settled start-up view. plainBlur is the effect's "plainBlur" technique when it has
+// one.
 struct ProgramFrame {
     HWND window = nullptr;
     RenderResources resources;
     ViewState view{kTorusBounds};
+    ID3D10EffectTechnique* plainBlur = nullptr;
 
-    bool create(const std::vector<ModelVertex>& vertices, const std::vector<uint32_t>& indices) {
+    bool create(const std::vector<ModelVertex>& vertices, const std::vector<uint32_t>& indices,
+                const char* directory = EFFECT_DIRECTORY) {
         window = testsupport::createTestWindow("frame bench (program)", nullptr, kSize, kSize);
         if (!window) return false;
         char* previous = getcwd(nullptr, 0);
-        bool made = chdir(EFFECT_DIRECTORY) == 0 &&
+        bool made = chdir(directory) == 0 &&
                     resources.create(window, vertices, indices, kTorusBounds);
         if (previous) {
             if (chdir(previous) != 0) made = false;
             std::free(previous);
+        }
+        if (made) {
+            ID3D10EffectTechnique* technique = resources.effect->GetTechniqueByName("plainBlur");
+            if (technique && technique->IsValid()) plainBlur = technique;
         }
         return made;
     }
     void destroy() {
         resources.release();
         if (window) DestroyWindow(window);
+    }
+};
+
+// A scratch directory holding the program's effect with the plain blur appended, as
+// "multirendertarget.fx" for RenderResources::create to read; remove() deletes both.
+struct PlainBlurEffectDirectory {
+    std::string path;
+
+    bool create() {
+        char name[] = "/tmp/frame_bench_XXXXXX";
+        if (!mkdtemp(name)) return false;
+        path = name;
+        const std::string written = testsupport::writeEffectWithPlainBlur(path + "/", EFFECT_FILE, PLAIN_BLUR_FILE);
+        return std::rename(written.c_str(), effectPath().c_str()) == 0;
+    }
+    std::string effectPath() const { return path + "/multirendertarget.fx"; }
+    void remove() {
+        if (path.empty()) return;
+        std::remove(effectPath().c_str());
+        rmdir(path.c_str());
+        path.clear();
     }
 };
 
@@ -115,226 +144,6 @@ void makeTorus(std::vector<ModelVertex>& vertices, std::vector<uint32_t>& indice
             indices.insert(indices.end(), {a, b, c, a, c, d});
         }
     }
-}
-
-template <class T>
-void release(T*& p) {
-    if (p) p->Release();
-    p = nullptr;
-}
-
-// ---------------------------------------------------------------------------------------------
-// A frame through the layer for the blur comparison and the per-part figures, which need the
-// plain blur technique and the passes one at a time (over the whole target, fixed camera).
-
-struct Target {
-    ID3D10Texture2D* texture = nullptr;
-    ID3D10RenderTargetView* renderView = nullptr;
-    ID3D10ShaderResourceView* shaderView = nullptr;
-};
-
-struct LayerFrame {
-    HWND window = nullptr;
-    ID3D10Device* device = nullptr;
-    IDXGISwapChain* swapChain = nullptr;
-    ID3D10Texture2D* backBuffer = nullptr;
-    ID3D10RenderTargetView* backBufferView = nullptr;
-    ID3D10Texture2D* depthTexture = nullptr;
-    ID3D10DepthStencilView* depthView = nullptr;
-    ID3D10Buffer* modelVertexBuffer = nullptr;
-    ID3D10Buffer* modelIndexBuffer = nullptr;
-    UINT modelIndexCount = 0;
-    ID3D10Effect* effect = nullptr;
-    ID3D10EffectTechnique* technique = nullptr;
-    ID3D10EffectTechnique* plainBlur = nullptr;  // "p2" with the plain blur
-    ID3D10InputLayout* modelLayout = nullptr;
-    Target targets[2];
-    ID3D10Buffer* quadVertexBuffer = nullptr;
-    ID3D10InputLayout* quadLayout = nullptr;
-    D3DXMATRIX wv, wvp;
-
-    bool create(const std::vector<ModelVertex>& vertices, const std::vector<uint32_t>& indices);
-    // The viewer's frame; blur names the technique whose "p2" blurs.
-    void frame(UINT indices, ID3D10EffectTechnique* blur);
-    void frame(UINT indices) { frame(indices, technique); }
-    // Its parts, in the frame's order.
-    void clear();
-    void modelPass(UINT indices);
-    void quadInput();
-    void blurPass(ID3D10EffectTechnique* blur, bool horizontal);
-    void composite();
-    void destroy();
-};
-
-ID3D10Effect* compileEffect(ID3D10Device* device, const char* path = EFFECT_FILE) {
-    ID3D10Effect* effect = nullptr;
-    ID3D10Blob* errors = nullptr;
-    HRESULT result = D3DX10CreateEffectFromFileA(path, nullptr, nullptr, "fx_4_0",
-                                                 D3D10_SHADER_ENABLE_STRICTNESS, 0, device, nullptr,
-                                                 nullptr, &effect, &errors, nullptr);
-    if (FAILED(result)) {
-        std::fprintf(stderr, "effect: %s\n",
-                     errors ? static_cast<const char*>(errors->GetBufferPointer()) : "no error text");
-    }
-    release(errors);
-    return effect;
-}
-
-bool LayerFrame::create(const std::vector<ModelVertex>& vertices, const std::vector<uint32_t>& indices) {
-    window = testsupport::createTestWindow("frame bench", nullptr, kSize, kSize);
-    if (!window) return false;
-    DXGI_SWAP_CHAIN_DESC desc = programSwapChainDesc(window);
-    if (FAILED(D3D10CreateDeviceAndSwapChain(nullptr, D3D10_DRIVER_TYPE_HARDWARE, nullptr, 0,
-                                             D3D10_SDK_VERSION, &desc, &swapChain, &device)))
-        return false;
-    swapChain->GetBuffer(0, IID_ID3D10Texture2D, reinterpret_cast<void**>(&backBuffer));
-    device->CreateRenderTargetView(backBuffer, nullptr, &backBufferView);
-    D3D10_TEXTURE2D_DESC depthDesc{kSize, kSize, 1, 1, DXGI_FORMAT_D32_FLOAT, {1, 0}, D3D10_USAGE_DEFAULT,
-                                   D3D10_BIND_DEPTH_STENCIL, 0, 0};
-    device->CreateTexture2D(&depthDesc, nullptr, &depthTexture);
-    device->CreateDepthStencilView(depthTexture, nullptr, &depthView);
-    D3D10_BUFFER_DESC vbDesc{static_cast<UINT>(vertices.size() * sizeof(ModelVertex)), D3D10_USAGE_DEFAULT,
-                             D3D10_BIND_VERTEX_BUFFER, 0, 0};
-    D3D10_SUBRESOURCE_DATA vbData{vertices.data(), 0, 0};
-    device->CreateBuffer(&vbDesc, &vbData, &modelVertexBuffer);
-    modelIndexCount = static_cast<UINT>(indices.size());
-    D3D10_BUFFER_DESC ibDesc{modelIndexCount * 4, D3D10_USAGE_DEFAULT, D3D10_BIND_INDEX_BUFFER, 0, 0};
-    D3D10_SUBRESOURCE_DATA ibData{indices.data(), 0, 0};
-    device->CreateBuffer(&ibDesc, &ibData, &modelIndexBuffer);
-    // The viewer's effect with the plain blur after it.
-    const std::string path = testsupport::writeEffectWithPlainBlur("/tmp/", EFFECT_FILE, PLAIN_BLUR_FILE);
-    effect = compileEffect(device, path.c_str());
-    std::remove(path.c_str());
-    if (!effect) return false;
-    technique = effect->GetTechniqueByName("tech");
-    plainBlur = effect->GetTechniqueByName("plainBlur");
-    if (!plainBlur->IsValid()) return false;
-    const D3D10_INPUT_ELEMENT_DESC modelElements[] = {
-        {"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0, D3D10_INPUT_PER_VERTEX_DATA, 0},
-        {"TEXCOORD", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 12, D3D10_INPUT_PER_VERTEX_DATA, 0}};
-    D3D10_PASS_DESC passDesc{};
-    technique->GetPassByIndex(0)->GetDesc(&passDesc);
-    device->CreateInputLayout(modelElements, 2, passDesc.pIAInputSignature, passDesc.IAInputSignatureSize,
-                              &modelLayout);
-    D3D10_TEXTURE2D_DESC targetDesc{kSize, kSize, 1, 1, DXGI_FORMAT_R16G16B16A16_FLOAT, {1, 0},
-                                    D3D10_USAGE_DEFAULT,
-                                    D3D10_BIND_RENDER_TARGET | D3D10_BIND_SHADER_RESOURCE, 0, 0};
-    for (Target& target : targets) {
-        device->CreateTexture2D(&targetDesc, nullptr, &target.texture);
-        device->CreateRenderTargetView(target.texture, nullptr, &target.renderView);
-        device->CreateShaderResourceView(target.texture, nullptr, &target.shaderView);
-    }
-    D3D10_BUFFER_DESC quadDesc{sizeof kQuad, D3D10_USAGE_DEFAULT, D3D10_BIND_VERTEX_BUFFER, 0, 0};
-    D3D10_SUBRESOURCE_DATA quadData{kQuad, 0, 0};
-    device->CreateBuffer(&quadDesc, &quadData, &quadVertexBuffer);
-    const D3D10_INPUT_ELEMENT_DESC quadElements[] = {
-        {"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0, D3D10_INPUT_PER_VERTEX_DATA, 0},
-        {"TEXCOORD", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 12, D3D10_INPUT_PER_VERTEX_DATA, 0}};
-    technique->GetPassByIndex(1)->GetDesc(&passDesc);
-    device->CreateInputLayout(quadElements, 2, passDesc.pIAInputSignature, passDesc.IAInputSignatureSize,
-                              &quadLayout);
-
-    // The model seen from 3 units away, turned a little.
-    D3DXMATRIX world, view, projection;
-    D3DXMatrixRotationX(&world, 0.6f);
-    D3DXVECTOR3 eye(0, 0, -3), at(0, 0, 0), up(0, 1, 0);
-    D3DXMatrixLookAtLH(&view, &eye, &at, &up);
-    D3DXMatrixPerspectiveFovLH(&projection, 0.5235988f, 1.0f, 0.1f, 6.0f);
-    D3DXMatrixMultiply(&wv, &world, &view);
-    D3DXMatrixMultiply(&wvp, &wv, &projection);
-    return modelLayout && quadLayout;
-}
-
-void LayerFrame::frame(UINT indices, ID3D10EffectTechnique* blur) {
-    clear();
-    modelPass(indices);
-    quadInput();
-    blurPass(blur, true);
-    blurPass(blur, false);
-    composite();
-}
-
-void LayerFrame::clear() {
-    static const FLOAT gray[4] = {0.2f, 0.2f, 0.2f, 1.0f};
-    static const FLOAT black[4] = {0, 0, 0, 1};
-    D3D10_VIEWPORT viewport{0, 0, kSize, kSize, 0.0f, 1.0f};
-    device->RSSetViewports(1, &viewport);
-    // The quad passes draw within the scissor rectangle: here every pixel.
-    const D3D10_RECT whole = {0, 0, kSize, kSize};
-    device->RSSetScissorRects(1, &whole);
-    device->ClearRenderTargetView(backBufferView, gray);
-    device->ClearRenderTargetView(targets[0].renderView, black);
-    device->ClearRenderTargetView(targets[1].renderView, black);
-    device->ClearDepthStencilView(depthView, D3D10_CLEAR_DEPTH, 1.0f, 0);
-}
-
-void LayerFrame::modelPass(UINT indices) {
-    ID3D10RenderTargetView* modelTargets[] = {backBufferView, targets[0].renderView};
-    device->OMSetRenderTargets(2, modelTargets, depthView);
-    UINT stride = sizeof(ModelVertex), offset = 0;
-    device->IASetVertexBuffers(0, 1, &modelVertexBuffer, &stride, &offset);
-    device->IASetIndexBuffer(modelIndexBuffer, DXGI_FORMAT_R32_UINT, 0);
-    device->IASetInputLayout(modelLayout);
-    device->IASetPrimitiveTopology(D3D10_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
-    effect->GetVariableByName("wv")->AsMatrix()->SetMatrix(wv.m[0]);
-    effect->GetVariableByName("wvp")->AsMatrix()->SetMatrix(wvp.m[0]);
-    effect->GetVariableByName("specPower")->AsScalar()->SetFloat(2.0f);
-    effect->GetVariableByName("specEff")->AsScalar()->SetFloat(0.5f);
-    effect->GetVariableByName("modelAlpha")->AsScalar()->SetFloat(1.0f);
-    technique->GetPassByName("p0")->Apply(0);
-    device->DrawIndexed(indices, 0, 0);
-}
-
-void LayerFrame::quadInput() {
-    UINT stride = sizeof(QuadVertex), offset = 0;
-    device->IASetVertexBuffers(0, 1, &quadVertexBuffer, &stride, &offset);
-    device->IASetInputLayout(quadLayout);
-    device->IASetPrimitiveTopology(D3D10_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
-    effect->GetVariableByName("blurUVCount")->AsScalar()->SetInt(40);
-}
-
-// Horizontally target 0 into target 1, vertically back.
-void LayerFrame::blurPass(ID3D10EffectTechnique* blur, bool horizontal) {
-    static float horizontalStep[4] = {0.00125f, 0, 0, 0};
-    static float verticalStep[4] = {0, 0.00125f, 0, 0};
-    const Target& from = targets[horizontal ? 0 : 1];
-    const Target& to = targets[horizontal ? 1 : 0];
-    effect->GetVariableByName("blurUVUnit")->AsVector()->SetFloatVector(horizontal ? horizontalStep : verticalStep);
-    effect->GetVariableByName("tex")->AsShaderResource()->SetResource(from.shaderView);
-    ID3D10RenderTargetView* view = to.renderView;
-    device->OMSetRenderTargets(1, &view, nullptr);
-    blur->GetPassByName("p2")->Apply(0);
-    device->Draw(4, 0);
-}
-
-void LayerFrame::composite() {
-    effect->GetVariableByName("brightnessPower")->AsScalar()->SetFloat(10.0f);
-    effect->GetVariableByName("tex")->AsShaderResource()->SetResource(targets[0].shaderView);
-    device->OMSetRenderTargets(1, &backBufferView, nullptr);
-    technique->GetPassByName("p1")->Apply(0);
-    device->Draw(4, 0);
-}
-
-void LayerFrame::destroy() {
-    if (device) device->ClearState();
-    release(quadLayout);
-    release(quadVertexBuffer);
-    for (int i = 1; i >= 0; --i) {
-        release(targets[i].shaderView);
-        release(targets[i].renderView);
-        release(targets[i].texture);
-    }
-    release(modelLayout);
-    release(effect);
-    release(modelIndexBuffer);
-    release(modelVertexBuffer);
-    release(depthView);
-    release(depthTexture);
-    release(backBufferView);
-    release(backBuffer);
-    release(swapChain);
-    release(device);
-    if (window) DestroyWindow(window);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -612,10 +421,12 @@ void PlainFrame::destroy() {
     SDL_DestroyWindow(window);
 }
 
-LayerFrame* layerFrame = nullptr;
 PlainFrame* plainFrame = nullptr;
 ProgramFrame* programFrame = nullptr;       // the torus
 ProgramFrame* programTriangle = nullptr;    // one triangle of it
+// The same two with the plain blur appended to the effect.
+ProgramFrame* blurFrame = nullptr;
+ProgramFrame* blurTriangle = nullptr;
 
 // The program's own frame (drawFrame: renderFrame without its present).
 void BM_FrameThroughLayer(benchmark::State& state) {
@@ -645,49 +456,70 @@ void BM_FramePlainGL(benchmark::State& state) {
 }
 BENCHMARK(BM_FramePlainGL)->Apply(frameBenchmarkSettings);
 
-// The viewer's frame with the plain blur in place of the folded one: the frame before folding.
+// The program's frame with the blur passes from "plainBlur" in place of the folded ones from
+// "tech" (drawFrameBlurringWith), against drawFrame itself, both on the effect that has both
+// techniques: the frame before folding and after.
+const ProgramFrame& blurComparisonFrame(const benchmark::State& state) {
+    return state.range(0) == kModelIndices ? *blurFrame : *blurTriangle;
+}
+
 void BM_FrameThroughLayerPlainBlur(benchmark::State& state) {
-    platform::gl::makeContextCurrent(layerFrame->device);
+    const ProgramFrame& program = blurComparisonFrame(state);
+    platform::gl::makeContextCurrent(program.resources.device.get());
     for (auto _ : state) {
-        layerFrame->frame(static_cast<UINT>(state.range(0)), layerFrame->plainBlur);
+        drawFrameBlurringWith(program.resources, program.view, program.plainBlur);
         glFinish();
     }
 }
 BENCHMARK(BM_FrameThroughLayerPlainBlur)->Apply(frameBenchmarkSettings)->MeasureProcessCPUTime();
-// The same frame again, counted like the one above (the whole process's CPU time).
-BENCHMARK(BM_FrameThroughLayer)->Name("BM_FrameThroughLayerFoldedBlur")->Apply(frameBenchmarkSettings)->MeasureProcessCPUTime();
 
-// Each part of the frame alone, the whole model drawn: what the frame's time is made of.
+// The same frame as drawFrame draws it, counted like the one above (the whole process's CPU time).
+void BM_FrameThroughLayerFoldedBlur(benchmark::State& state) {
+    const ProgramFrame& program = blurComparisonFrame(state);
+    platform::gl::makeContextCurrent(program.resources.device.get());
+    for (auto _ : state) {
+        drawFrame(program.resources, program.view);
+        glFinish();
+    }
+}
+BENCHMARK(BM_FrameThroughLayerFoldedBlur)->Apply(frameBenchmarkSettings)->MeasureProcessCPUTime();
+
+// Each step of the program's frame alone (render_frame.h), the whole model drawn in the start-up
+// view: what the frame's time is made of.
 enum Part { kClears, kModelPass, kFoldedBlurPass, kPlainBlurPass, kCompositePass, kPartCount };
 const char* const kPartNames[kPartCount] = {"clears", "depth clear + model pass", "one folded blur pass",
                                             "one plain blur pass", "composite"};
 
 void BM_FramePart(benchmark::State& state) {
-    platform::gl::makeContextCurrent(layerFrame->device);
+    const RenderResources& resources = blurFrame->resources;
+    const ViewState& view = blurFrame->view;
+    platform::gl::makeContextCurrent(resources.device.get());
     const Part part = static_cast<Part>(state.range(0));
     state.SetLabel(kPartNames[part]);
+    const FrameMatrices matrices = frameMatrices(resources, view);
+    const GlowReach reach = frameGlowReach(resources, view);
     // Every target holds a frame's picture, so each part reads what it would read in the frame.
-    layerFrame->frame(kModelIndices);
+    drawFrame(resources, view);
     glFinish();
     for (auto _ : state) {
         switch (part) {
-        case kClears: layerFrame->clear(); break;
+        case kClears: clearTargets(resources); break;
         case kModelPass:
             // With the depth of the last draw left in place every fragment would fail the test.
-            layerFrame->device->ClearDepthStencilView(layerFrame->depthView, D3D10_CLEAR_DEPTH, 1.0f, 0);
-            layerFrame->modelPass(kModelIndices);
+            resources.device->ClearDepthStencilView(resources.depthView.get(), D3D10_CLEAR_DEPTH, 1.0f, 0);
+            drawModel(resources, view, matrices);
             break;
         case kFoldedBlurPass:
-            layerFrame->quadInput();
-            layerFrame->blurPass(layerFrame->technique, true);
+            bindQuad(resources);
+            blurGlowPass(resources, resources.technique, BlurDirection::kAcross, reach);
             break;
         case kPlainBlurPass:
-            layerFrame->quadInput();
-            layerFrame->blurPass(layerFrame->plainBlur, true);
+            bindQuad(resources);
+            blurGlowPass(resources, blurFrame->plainBlur, BlurDirection::kAcross, reach);
             break;
         case kCompositePass:
-            layerFrame->quadInput();
-            layerFrame->composite();
+            bindQuad(resources);
+            composeGlow(resources, reach);
             break;
         case kPartCount: break;
         }
@@ -789,21 +621,33 @@ int main(int argc, char** argv) {
     ProgramFrame program;
     ProgramFrame triangle;
     const std::vector<uint32_t> oneTriangle(indices.begin(), indices.begin() + 3);
-    LayerFrame layer;
+    ProgramFrame blurred;
+    ProgramFrame blurredTriangle;
     PlainFrame plain;
+    // The effect with the plain blur is read at create; its scratch directory goes right after.
+    PlainBlurEffectDirectory scratch;
+    const bool made = scratch.create() && blurred.create(vertices, indices, scratch.path.c_str()) &&
+                      blurredTriangle.create(vertices, oneTriangle, scratch.path.c_str());
+    scratch.remove();
+    if (!made || !blurred.plainBlur || !blurredTriangle.plainBlur) {
+        std::fprintf(stderr, "frame_bench: setup of the plain blur frames failed\n");
+        return 1;
+    }
     if (!program.create(vertices, indices) || !triangle.create(vertices, oneTriangle) ||
-        !layer.create(vertices, indices) || !plain.create(program, vertices, indices)) {
+        !plain.create(program, vertices, indices)) {
         std::fprintf(stderr, "frame_bench: setup failed (is DISPLAY set?)\n");
         return 1;
     }
-    layerFrame = &layer;
+    blurFrame = &blurred;
+    blurTriangle = &blurredTriangle;
     plainFrame = &plain;
     programFrame = &program;
     programTriangle = &triangle;
     OverheadReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     plain.destroy();
-    layer.destroy();
+    blurredTriangle.destroy();
+    blurred.destroy();
     triangle.destroy();
     program.destroy();
     benchmark::Shutdown();
