@@ -4,10 +4,11 @@
 // work as plain OpenGL calls in a context of its own, side by side. (The effect file's
 // compile time is bench/effect_compile_bench.cpp's.)
 //
-// The blur before and after folding: the same frame with the plain blur (one fetch per tap,
-// weights worked out per pixel, tests/shaders/plain_blur.fx appended to the effect) in place of
-// the viewer's folded one, and each part of the frame alone (the clears, the model pass, one
-// blur pass either way, the composite). These also count the CPU time of the whole process,
+// The blur before and after folding: the same frame (drawFrameBlurringWith, on resources whose
+// effect is the viewer's with tests/shaders/plain_blur.fx appended) with the plain blur (one
+// fetch per tap, weights worked out per pixel) in place of the viewer's folded one, and each
+// step of the frame alone (render_frame.h's clears, model pass, one blur pass either way,
+// composite), all within the glow's reach of the start-up view. These also count the CPU time of the whole process,
 // llvmpipe's drawing threads included: the work the frame costs the machine.
 //
 // The plain variant runs the very GL programs and sampler the effect built (shared with its
