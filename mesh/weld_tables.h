@@ -379,33 +379,33 @@ public:
 
     // Notes a finite position: each distinct position once.
     void add(const float* p) {
-        const FineAxis x = fineAxis(p[0], kHashedCellsPerUnit);
-        const FineAxis y = fineAxis(p[1], kHashedCellsPerUnit);
-        const FineAxis z = fineAxis(p[2], kHashedCellsPerUnit);
-        for (int64_t dz = z.low; dz <= z.high; ++dz)
-            for (int64_t dy = y.low; dy <= y.high; ++dy)
-                for (int64_t dx = x.low; dx <= x.high; ++dx) {
-                    const uint64_t bit = bitOf(x.cell + dx, y.cell + dy, z.cell + dz);
-                    if (test(marked_, bit))
-                        set(crowded_, bit);
-                    set(marked_, bit);
-                }
+        forEachCellBit(p, [this](uint64_t bit) {
+            if (test(marked_, bit))
+                set(crowded_, bit);
+            set(marked_, bit);
+        });
     }
 
     // add(p) for threads that add at once: each bit is set with one atomic step, and a cell is
     // crowded once a second position has found it marked, in whatever order they came.
     void addShared(const float* p) {
+        forEachCellBit(p, [this](uint64_t bit) {
+            const uint64_t mask = uint64_t(1) << (bit & 63);
+            if (__atomic_fetch_or(&marked_[bit >> 6], mask, __ATOMIC_RELAXED) & mask)
+                __atomic_fetch_or(&crowded_[bit >> 6], mask, __ATOMIC_RELAXED);
+        });
+    }
+
+    // The bit of each fine cell within reach of p.
+    template <class Visit>
+    void forEachCellBit(const float* p, Visit visit) const {
         const FineAxis x = fineAxis(p[0], kHashedCellsPerUnit);
         const FineAxis y = fineAxis(p[1], kHashedCellsPerUnit);
         const FineAxis z = fineAxis(p[2], kHashedCellsPerUnit);
         for (int64_t dz = z.low; dz <= z.high; ++dz)
             for (int64_t dy = y.low; dy <= y.high; ++dy)
-                for (int64_t dx = x.low; dx <= x.high; ++dx) {
-                    const uint64_t bit = bitOf(x.cell + dx, y.cell + dy, z.cell + dz);
-                    const uint64_t mask = uint64_t(1) << (bit & 63);
-                    if (__atomic_fetch_or(&marked_[bit >> 6], mask, __ATOMIC_RELAXED) & mask)
-                        __atomic_fetch_or(&crowded_[bit >> 6], mask, __ATOMIC_RELAXED);
-                }
+                for (int64_t dx = x.low; dx <= x.high; ++dx)
+                    visit(bitOf(x.cell + dx, y.cell + dy, z.cell + dz));
     }
 
     // The candidates among the finite slots 0 .. slots.size() - 1, all of them added before;

@@ -197,15 +197,7 @@ GlStoredState storeState(const GlStateCache& cache, GLuint textureUnit) {
     stored.vertexArray = cache.vertexArray;
     stored.texture = cache.textures.at(textureUnit);
     stored.sampler = cache.samplers.at(textureUnit);
-    stored.blendKnown = cache.blendKnown;
-    stored.blend = cache.blend;
-    std::copy(cache.blendFactor, cache.blendFactor + 4, stored.blendFactor);
-    stored.sampleMask = cache.sampleMask;
-    stored.depthStencilKnown = cache.depthStencilKnown;
-    stored.depthStencil = cache.depthStencil;
-    stored.stencilRef = cache.stencilRef;
-    stored.rasterizerKnown = cache.rasterizerKnown;
-    stored.rasterizer = cache.rasterizer;
+    stored.states = cache;  // the output states alone
     return stored;
 }
 
@@ -224,18 +216,18 @@ void rebind(GLuint stored, GLuint& record, Bind bind) {
 }  // namespace
 
 void restoreState(GlStateCache& cache, const GlStoredState& stored) {
-    if (stored.blendKnown) {
-        applyBlendState(cache, stored.blend, stored.blendFactor, stored.sampleMask);
+    if (stored.states.blendKnown) {
+        applyBlendState(cache, stored.states.blend, stored.states.blendFactor, stored.states.sampleMask);
     } else {
         cache.blendKnown = false;
     }
-    if (stored.depthStencilKnown) {
-        applyDepthStencilState(cache, stored.depthStencil, stored.stencilRef);
+    if (stored.states.depthStencilKnown) {
+        applyDepthStencilState(cache, stored.states.depthStencil, stored.states.stencilRef);
     } else {
         cache.depthStencilKnown = false;
     }
-    if (stored.rasterizerKnown) {
-        applyRasterizerState(cache, stored.rasterizer);
+    if (stored.states.rasterizerKnown) {
+        applyRasterizerState(cache, stored.states.rasterizer);
     } else {
         cache.rasterizerKnown = false;
     }

@@ -15,7 +15,20 @@
 
 namespace platform::gl {
 
-struct GlStateCache {
+// The output-merger and rasterizer states as last applied, each with whether it is known.
+struct GlOutputStates {
+    bool blendKnown = false;
+    D3D10_BLEND_DESC blend{};
+    FLOAT blendFactor[4] = {};
+    UINT sampleMask = 0;
+    bool depthStencilKnown = false;
+    D3D10_DEPTH_STENCIL_DESC depthStencil{};
+    UINT stencilRef = 0;
+    bool rasterizerKnown = false;
+    D3D10_RASTERIZER_DESC rasterizer{};
+};
+
+struct GlStateCache : GlOutputStates {
     // A binding whose GL value is not known.
     static constexpr GLuint kUnknown = ~0u;
 
@@ -26,16 +39,6 @@ struct GlStateCache {
     std::vector<GLuint> textures;        // per texture unit
     std::vector<GLuint> samplers;        // per texture unit
     std::vector<GLuint> uniformBuffers;  // per uniform-buffer binding point
-
-    bool blendKnown = false;
-    D3D10_BLEND_DESC blend{};
-    FLOAT blendFactor[4] = {};
-    UINT sampleMask = 0;
-    bool depthStencilKnown = false;
-    D3D10_DEPTH_STENCIL_DESC depthStencil{};
-    UINT stencilRef = 0;
-    bool rasterizerKnown = false;
-    D3D10_RASTERIZER_DESC rasterizer{};
 };
 
 // Sizes the record for the context's units and binding points, and forgets it.
@@ -67,15 +70,7 @@ struct GlStoredState {
     GLuint vertexArray = GlStateCache::kUnknown;
     GLuint texture = GlStateCache::kUnknown;
     GLuint sampler = GlStateCache::kUnknown;
-    bool blendKnown = false;
-    D3D10_BLEND_DESC blend{};
-    FLOAT blendFactor[4] = {};
-    UINT sampleMask = 0;
-    bool depthStencilKnown = false;
-    D3D10_DEPTH_STENCIL_DESC depthStencil{};
-    UINT stencilRef = 0;
-    bool rasterizerKnown = false;
-    D3D10_RASTERIZER_DESC rasterizer{};
+    GlOutputStates states;
 };
 
 GlStoredState storeState(const GlStateCache& cache, GLuint textureUnit);
