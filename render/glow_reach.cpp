@@ -86,6 +86,8 @@ GlowReach glowReach(const ModelBounds& box, bool hasModel, const D3DXMATRIX& wor
     // Taps at -(n-1)/2 ... (n-1)/2 texels, each a linear fetch of the two texels around it.
     const double blurReach = std::ceil((blurTapCount - 1) * 0.5 + 0.5);
     const double compositeReach = 1.0;
+    // The box gets the margin for its own projection, and each reach the margin again for the
+    // rounding of the pass that draws within it.
     const double across = blurReach + kMarginPixels;
     const double around = blurReach + compositeReach + kMarginPixels;
     pixels.left -= kMarginPixels;

@@ -108,16 +108,16 @@ void bindQuad(const RenderResources& resources)
 void blurGlowPass(const RenderResources& resources, ID3D10EffectTechnique* blurTechnique,
                   BlurDirection direction, const GlowReach& reach)
 {
+    // Across: target 0 into target 1; down: back into target 0, around the model's box.
+    const bool across = direction == BlurDirection::kAcross;
+    const OffscreenTarget& source = resources.targets[across ? 0 : 1];
+    const OffscreenTarget& target = resources.targets[across ? 1 : 0];
     variable(resources, effect_names::kBlurTapCount)->AsScalar()->SetInt(kBlurTapCount);
-    if (direction == BlurDirection::kAcross) {
-        variable(resources, effect_names::kBlurStep)->AsVector()->SetFloatVector(kHorizontalBlurStep);
-        drawQuadPass(resources, blurTechnique, resources.targets[1].renderView.get(),
-                     resources.targets[0].shaderView.get(), effect_names::kBlurPass, reach.across);
-    } else {
-        variable(resources, effect_names::kBlurStep)->AsVector()->SetFloatVector(kVerticalBlurStep);
-        drawQuadPass(resources, blurTechnique, resources.targets[0].renderView.get(),
-                     resources.targets[1].shaderView.get(), effect_names::kBlurPass, reach.around);
-    }
+    variable(resources, effect_names::kBlurStep)
+        ->AsVector()
+        ->SetFloatVector(across ? kHorizontalBlurStep : kVerticalBlurStep);
+    drawQuadPass(resources, blurTechnique, target.renderView.get(), source.shaderView.get(),
+                 effect_names::kBlurPass, across ? reach.across : reach.around);
 }
 
 void composeGlow(const RenderResources& resources, const GlowReach& reach)

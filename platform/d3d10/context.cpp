@@ -221,12 +221,15 @@ void STDMETHODCALLTYPE Device::RSSetScissorRects(UINT NumRects, const D3D10_RECT
         return;
     }
     if (!makeCurrent()) return;
-    for (UINT i = 0; i < 16; ++i) {
-        const D3D10_RECT empty = {0, 0, 0, 0};
-        const D3D10_RECT& rect = i < NumRects ? pRects[i] : empty;
-        glScissorIndexed(i, rect.left, rect.top, std::max<LONG>(rect.right - rect.left, 0),
-                         std::max<LONG>(rect.bottom - rect.top, 0));
+    GLint boxes[16][4] = {};
+    for (UINT i = 0; i < NumRects; ++i) {
+        const D3D10_RECT& rect = pRects[i];
+        boxes[i][0] = rect.left;
+        boxes[i][1] = rect.top;
+        boxes[i][2] = std::max<LONG>(rect.right - rect.left, 0);
+        boxes[i][3] = std::max<LONG>(rect.bottom - rect.top, 0);
     }
+    glScissorArrayv(0, 16, &boxes[0][0]);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -275,10 +278,7 @@ void STDMETHODCALLTYPE Device::ClearState() {
         if (current) bindTextureUnit(gl_, unit, 0);
         bindings_.shaderResources[unit].reset();
     }
-    if (current) {
-        bindDefaults();
-        RSSetScissorRects(0, nullptr);
-    }
+    if (current) bindDefaults();
 }
 
 void STDMETHODCALLTYPE Device::Flush() {

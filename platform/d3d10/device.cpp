@@ -67,8 +67,6 @@ void Device::initialiseContext() {
     glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    // Direct3D 10's scissor rectangles start empty.
-    glScissor(0, 0, 0, 0);
 
     glCreateVertexArrays(1, &emptyVao_);
     static const std::uint8_t zeros[64] = {};
@@ -89,6 +87,8 @@ void Device::bindDefaults() {
     bindVertexArray(gl_, emptyVao_);
     updateOutputFramebuffer();
     applyDefaultStates();
+    // Direct3D 10's scissor rectangles start empty (glScissor sets every viewport's).
+    glScissor(0, 0, 0, 0);
 }
 
 void Device::applyDefaultStates() {
