@@ -15,11 +15,13 @@ std::thread startThread(std::function<void()> body) { return std::thread(std::mo
 std::atomic<ThreadStarter> starter{startThread};
 std::atomic<unsigned> forcedParts{0};
 
+// Parts per usable processor at the most: threads take parts as they come free, so a few more
+// parts than processors even out parts of uneven cost.
+constexpr size_t kPartsPerProcessor = 4;
+
 } // namespace
 
-namespace {
-
-unsigned partsPerProcessor(size_t work, size_t leastPerPart, size_t perProcessor) {
+unsigned partsFor(size_t work, size_t leastPerPart) {
     const unsigned forced = forcedParts.load();
     if (forced != 0)
         return static_cast<unsigned>(std::max<size_t>(1, std::min<size_t>(forced, work)));
@@ -27,15 +29,11 @@ unsigned partsPerProcessor(size_t work, size_t leastPerPart, size_t perProcessor
     const size_t processors = usableProcessors();
     if (processors == 1)
         return 1;
-    const size_t cores = perProcessor * processors;
+    const size_t cores = kPartsPerProcessor * processors;
     const size_t byWork = leastPerPart == 0 ? work : work / leastPerPart;
     const size_t parts = byWork < cores ? byWork : cores;
     return parts < 1 ? 1 : static_cast<unsigned>(parts);
 }
-
-} // namespace
-
-unsigned partsFor(size_t work, size_t leastPerPart) { return partsPerProcessor(work, leastPerPart, 4); }
 
 void runParts(unsigned parts, const std::function<void(unsigned)>& job) {
     std::vector<std::exception_ptr> failures(parts);

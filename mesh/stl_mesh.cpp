@@ -67,9 +67,10 @@ void countFrom(uint32_t first, size_t count, uint32_t* index) {
 }
 
 // Records per part of a threaded read, at the least: below that a thread costs more than it
-// saves, and a small model (the scan-like benchmark model, 69k triangles) reads on one thread. Records per block that a part reads and decodes at a time: 200 KB, which stays in the
-// core's own cache between the read and the decode.
+// saves, and a small model (the scan-like benchmark model, 69k triangles) reads on one thread.
 constexpr size_t kRecordsPerPart = 65536;
+// Records per block that a part reads and decodes at a time: 200 KB, which stays in the core's
+// own cache between the read and the decode.
 constexpr uint32_t kRecordsPerBlock = 4096;
 
 // Vertex storage for the records read into its tail: each record's 50 bytes are decoded into

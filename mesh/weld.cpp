@@ -64,8 +64,7 @@ void smoothNormal(const float* sum, uint32_t count, float* normal) {
 }
 
 // Output when every slot is a welded vertex of its own: the slots are the welded vertices
-// already, and each summed normal becomes the smoothed one.
-// Each welded vertex on its own, so in parts.
+// already, and each summed normal becomes the smoothed one, each vertex on its own, so in parts.
 void finishSlots(SlotStore& slots) {
     const uint32_t count = slots.size();
     const unsigned parts = partsFor(count, 65536);
@@ -83,15 +82,6 @@ void finishSlots(SlotStore& slots) {
 // model, 207k corners) welds on one thread, where threads would gain a few milliseconds and
 // lose more on a busy machine.
 constexpr size_t kCornersPerPart = 131072;
-
-// The first pass in parts, into the outputs: the slots in the output vertex list, each
-// corner's slot in the output index list. Returns whether a corner has an infinite coordinate.
-bool collectInParts(const std::vector<ModelVertex>& vertices, const std::vector<uint32_t>& indices,
-                    bool infinitiesMatch, unsigned parts, SlotStore& slots,
-                    std::vector<uint32_t>& weldedIndices) {
-    weldedIndices.resize(indices.size());
-    return collectPositionsInParts(vertices, indices, infinitiesMatch, parts, slots, weldedIndices);
-}
 
 // A closed mesh has about half as many vertices as triangles: six corners per position.
 size_t expectedPositions(size_t cornerCount) { return cornerCount / 6 + 16; }
@@ -281,7 +271,7 @@ void writeWelded(const std::vector<ModelVertex>& vertices, const std::vector<uin
             std::memmove(welded.position, slots[s].position, sizeof welded.position);
             welded.normal[0] = welded.normal[1] = welded.normal[2] = 0.0f;
         }
-    slots.shrink(weldedCount);
+    slots.resize(weldedCount);
     std::vector<uint32_t>& cornerCount = slots.counts();
     std::fill(cornerCount.begin(), cornerCount.end(), 0u);
     for (size_t i = 0; i < indices.size(); ++i) {
@@ -438,7 +428,7 @@ void weldVertices(const std::vector<ModelVertex>& vertices, const std::vector<ui
     const unsigned parts = partsFor(indices.size(), kCornersPerPart);
     if (parts > 1) {
         SlotStore slots(weldedVertices, indices.size());
-        collectInParts(vertices, indices, false, parts, slots, weldedIndices);
+        collectPositionsInParts(vertices, indices, false, parts, slots, weldedIndices);
         SlotSet candidates(slots.size());
         const uint32_t candidateCount = findCandidates(slots, indices.size(), candidates);
         weldAfterFirstPass(vertices, indices, slots, candidates, candidateCount, false,
@@ -471,7 +461,7 @@ void weldVerticesExact(const std::vector<ModelVertex>& vertices,
     const unsigned parts = partsFor(indices.size(), kCornersPerPart);
     SlotStore slots(weldedVertices, indices.size());
     if (parts > 1) {
-        collectInParts(vertices, indices, true, parts, slots, weldedIndices);
+        collectPositionsInParts(vertices, indices, true, parts, slots, weldedIndices);
     } else {
         reserveMore(weldedIndices, indices.size());
         collectPositions(vertices, indices, true, slots, weldedIndices, nullptr);
@@ -527,7 +517,7 @@ bool weldModel(const std::vector<ModelVertex>& vertices, const std::vector<uint3
     const unsigned parts = partsFor(indices.size(), kCornersPerPart);
     if (parts > 1) {
         auto slots = std::make_unique<SlotStore>(weldedVertices, indices.size());
-        if (!collectInParts(vertices, indices, false, parts, *slots, weldedIndices)) {
+        if (!collectPositionsInParts(vertices, indices, false, parts, *slots, weldedIndices)) {
             // The first sixteenth's slots are those numbered below the largest it names.
             const size_t firstCorners = indices.size() / 16 / 3 * 3;
             uint32_t firstSlots = 0;

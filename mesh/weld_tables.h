@@ -98,11 +98,9 @@ public:
         return size() - 1;
     }
 
-    // Makes the slots count in all, the new ones zeroed, for their owners to fill in.
-    void growTo(uint32_t count) { list_.resize(first_ + count); counts_.resize(count); }
-
-    // Keeps the first count slots as they are and drops the rest.
-    void shrink(uint32_t count) { list_.resize(first_ + count); counts_.resize(count); }
+    // Makes the slots count in all: the first ones stay as they are, the rest are dropped, or
+    // new ones are zeroed for their owners to fill in.
+    void resize(uint32_t count) { list_.resize(first_ + count); counts_.resize(count); }
 
     // The counts, for reuse once the slots' own are no longer needed.
     std::vector<uint32_t>& counts() { return counts_; }

@@ -7,24 +7,6 @@
 #include "platform/d3dx10/d3d_effect.h"
 #include "platform/d3dx10/effect_from_file.h"
 
-namespace {
-
-// The same error said once, though every entry point is compiled from the whole file.
-void dropRepeated(std::vector<platform::fx::Diagnostic>& list) {
-    std::vector<platform::fx::Diagnostic> kept;
-    for (const auto& d : list) {
-        bool seen = false;
-        for (const auto& k : kept) {
-            seen = seen || (k.pos.line == d.pos.line && k.pos.column == d.pos.column && k.code == d.code &&
-                            k.message == d.message);
-        }
-        if (!seen) kept.push_back(d);
-    }
-    list.swap(kept);
-}
-
-}  // namespace
-
 HRESULT WINAPI D3DX10CreateEffectFromFileA(LPCSTR pFileName, const D3D10_SHADER_MACRO* pDefines,
                                            ID3D10Include* pInclude, LPCSTR pProfile,
                                            UINT HLSLFlags, UINT FXFlags, ID3D10Device* pDevice,
@@ -39,7 +21,6 @@ HRESULT WINAPI D3DX10CreateEffectFromFileA(LPCSTR pFileName, const D3D10_SHADER_
         if (platform::fx::buildD3dEffect(source, pFileName, HLSLFlags, effectBuild, diagnostics)) {
             hr = platform::fx::createD3dEffect(pDevice, std::move(effectBuild), ppEffect, diagnostics);
         }
-        if (FAILED(hr)) dropRepeated(diagnostics);
         return hr;
     };
     // This build has no preprocessor (glslang is not linked on Windows).

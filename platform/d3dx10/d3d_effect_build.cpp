@@ -1,6 +1,8 @@
 // The Direct3D 10 backend's effect build: parse, D3DCompile, D3DReflect; see d3d_effect_build.h.
 #include "platform/d3dx10/d3d_effect_build.h"
 
+#include "platform/d3dx10/fx_diagnostics.h"
+
 #include <d3dcompiler.h>
 // The reflection interface's identifier is defined here, in its one user.
 #include <initguid.h>
@@ -229,6 +231,8 @@ bool buildD3dEffect(const std::string& original, const char* fileName, UINT flag
             build.passShaders.push_back(shaders);
         }
     }
+    // The same error said once, though every entry point is compiled from the whole file.
+    if (!ok) dropRepeatedDiagnostics(diagnostics);
     return ok;
 }
 

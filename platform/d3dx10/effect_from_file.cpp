@@ -48,7 +48,7 @@ const char* rejectedArgument(const EffectFromFileCall& c, bool acceptsDefines, H
 HRESULT createEffectFromFile(const EffectFromFileCall& call, bool acceptsDefines, const EffectBuilder& build) {
     if (call.ppEffect) *call.ppEffect = nullptr;
     if (call.ppErrors) *call.ppErrors = nullptr;
-    HRESULT hr = E_FAIL;
+    HRESULT hr;
     if (const char* why = rejectedArgument(call, acceptsDefines, hr)) {
         reportError("D3DX10CreateEffectFromFileA", "%s", why);
         return finish(hr, call.pHResult);
