@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include <thread>
 
@@ -49,7 +50,7 @@ void adviseLargePages(void* data, size_t bytes) {
 #endif
 }
 
-void* allocateZeroed(size_t bytes) {
+void* allocateZeroed(size_t bytes, ZeroedPages pages) {
 #if defined(__linux__)
     if (bytes >= kMappedBlock) {
         // Mapped with room to start on a 2 MB boundary, so that the whole block can be backed
@@ -67,10 +68,22 @@ void* allocateZeroed(size_t bytes) {
         if (aligned + length < begin + mapped)
             munmap(aligned + length, size_t(begin + mapped - (aligned + length)));
         adviseLargePages(aligned, length);
+#if defined(MADV_POPULATE_WRITE)
+        if (pages == ZeroedPages::now && madvise(aligned, length, MADV_POPULATE_WRITE) == 0)
+            return aligned;
+#endif
+        if (pages == ZeroedPages::now) // a system without that advice, or no memory for it now
+            std::memset(aligned, 0, length);
         return aligned;
     }
 #endif
-    return std::calloc(bytes ? bytes : 1, 1);
+    if (pages == ZeroedPages::lazily)
+        return std::calloc(bytes ? bytes : 1, 1);
+    // calloc leaves fresh heap memory unwritten; this is written whatever its history.
+    void* data = std::malloc(bytes ? bytes : 1);
+    if (data)
+        std::memset(data, 0, bytes);
+    return data;
 }
 
 void freeZeroed(void* data, size_t bytes) {
@@ -84,6 +97,18 @@ void freeZeroed(void* data, size_t bytes) {
 #endif
     (void)bytes;
     std::free(data);
+}
+
+void populatePages(void* data, size_t bytes) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    const uintptr_t begin = roundUp(reinterpret_cast<uintptr_t>(data), uintptr_t(kPage));
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) / kPage * kPage;
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE); // a hint only
+#else
+    (void)data;
+    (void)bytes;
+#endif
 }
 
 unsigned usableProcessors() {

@@ -10,11 +10,24 @@
 // first write to the block. Blocks under 4 MB or over 128 MB are left alone.
 void adviseLargePages(void* data, size_t bytes);
 
+// How a zeroed block gets its pages. A block that is read at random before it is written (a
+// hash table looked up before each insert) wants them now: a page first read is the system's
+// shared zero page, and the first write to it then copies it and flushes that page from every
+// processor that runs a thread of the process, which on many threads costs more than the
+// work. A block that is written where it is used, or read only in part, wants them lazily.
+enum class ZeroedPages { lazily, now };
+
 // A zeroed block of bytes, or null when there is no memory for it. Large blocks are fresh
 // pages from the system, zero without being written and advised as above; small ones come
-// from the heap. Release it with freeZeroed and the same size.
-void* allocateZeroed(size_t bytes);
+// from the heap. With ZeroedPages::now every page is in place, written, on return. Release it
+// with freeZeroed and the same size.
+void* allocateZeroed(size_t bytes, ZeroedPages pages = ZeroedPages::lazily);
 void freeZeroed(void* data, size_t bytes);
+
+// Puts in place, written, the pages that a fresh block of memory has not yet got (whole pages
+// inside data .. data + bytes), without changing its contents; a hint that does nothing where
+// the system has no such call. The first write to each page then finds it ready.
+void populatePages(void* data, size_t bytes);
 
 // The processors this process may run on (its affinity mask, so that a process started on two
 // cores of a larger machine makes two parts, not one per core of the machine); at least 1.

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <exception>
+#include <mutex>
 #include <system_error>
 #include <vector>
 
@@ -18,6 +22,112 @@ std::atomic<unsigned> forcedParts{0};
 // Parts per usable processor at the most: threads take parts as they come free, so a few more
 // parts than processors even out parts of uneven cost.
 constexpr size_t kPartsPerProcessor = 4;
+
+// How long a helper waits for the next job before it ends. Mesh preparation is a run of jobs
+// a few milliseconds apart (load, bounds, the weld's steps); starting threads for each of them
+// cost more than some of the jobs, mostly in the flushes of the address space that each
+// thread's start and end make every other processor of the process do. Once the model is
+// prepared the helpers end, and their stacks go back to the system.
+constexpr auto kIdleHelper = std::chrono::milliseconds(250);
+
+// The helper threads that runParts shares its parts with, kept from one job to the next. One
+// job at a time; a job asked for while one runs (from one of its parts, or from another
+// thread) runs on its caller alone. The threads are detached: each ends by itself once idle,
+// and the helpers never outlive what they use (the helpers object is never destroyed).
+class Helpers {
+public:
+    // Runs body on the calling thread and on up to `wanted` helpers (started as needed, as
+    // many as can be) and returns once every helper has left it.
+    void run(unsigned wanted, const std::function<void()>& body) {
+        std::unique_lock<std::mutex> alone(running_, std::try_to_lock);
+        if (!alone.owns_lock()) {
+            body();
+            return;
+        }
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            start(wanted, lock);
+            body_ = &body;
+            ++job_;
+            inJob_ = live_;
+        }
+        wake_.notify_all();
+        body();
+        std::unique_lock<std::mutex> lock(mutex_);
+        left_.wait(lock, [&] { return inJob_ == 0; });
+        body_ = nullptr;
+    }
+
+    // Ends every helper, so that the next job starts its helpers afresh.
+    void endAll() {
+        std::lock_guard<std::mutex> alone(running_);
+        std::unique_lock<std::mutex> lock(mutex_);
+        ending_ = true;
+        wake_.notify_all();
+        left_.wait(lock, [&] { return live_ == 0; });
+        ending_ = false;
+    }
+
+private:
+    // Starts helpers until `wanted` are live or one cannot be started (std::system_error: no
+    // threads or no address space left; bad_alloc: no room for its state): fewer helpers.
+    void start(unsigned wanted, std::unique_lock<std::mutex>& lock) {
+        const ThreadStarter startThread = starter.load();
+        while (live_ < wanted) {
+            const uint64_t seen = job_;
+            ++live_;
+            lock.unlock();
+            bool started = true;
+            try {
+                startThread([this, seen] { serve(seen); }).detach();
+            } catch (const std::system_error&) {
+                started = false;
+            } catch (const std::bad_alloc&) {
+                started = false;
+            }
+            lock.lock();
+            if (!started) {
+                --live_;
+                return;
+            }
+        }
+    }
+
+    // A helper: each new job's body, until it has waited kIdleHelper for one or endAll asks.
+    // It counts as live from before its start, and takes part in every job after `seen`.
+    void serve(uint64_t seen) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            const bool woken =
+                wake_.wait_for(lock, kIdleHelper, [&] { return job_ != seen || ending_; });
+            if (!woken || ending_)
+                break;
+            seen = job_;
+            const std::function<void()>* body = body_;
+            lock.unlock();
+            (*body)();
+            lock.lock();
+            if (--inJob_ == 0)
+                left_.notify_all();
+        }
+        --live_;
+        left_.notify_all();
+    }
+
+    std::mutex running_; // held for the whole of a job
+    std::mutex mutex_;   // guards what follows
+    std::condition_variable wake_, left_;
+    const std::function<void()>* body_ = nullptr;
+    uint64_t job_ = 0;    // jobs begun so far
+    unsigned live_ = 0;   // helpers started and not ended
+    unsigned inJob_ = 0;  // helpers that have not yet left the current job
+    bool ending_ = false;
+};
+
+Helpers& helpers() {
+    static Helpers* const shared = new Helpers; // never destroyed: detached helpers use it
+    return *shared;
+}
 
 } // namespace
 
@@ -49,28 +159,39 @@ void runParts(unsigned parts, const std::function<void(unsigned)>& job) {
     };
     const unsigned forced = forcedParts.load();
     const unsigned cores = forced != 0 ? forced : usableProcessors();
-    const unsigned helpers = (parts < cores ? parts : cores) - (parts > 0 ? 1 : 0);
-    std::vector<std::thread> threads;
-    try {
-        threads.reserve(helpers);
-        const ThreadStarter start = starter.load();
-        for (unsigned h = 0; h < helpers; ++h)
-            threads.push_back(start(takeParts));
-    } catch (const std::system_error&) {
-        // EAGAIN and the like: the threads started so far and this one do the rest.
-    } catch (const std::bad_alloc&) {
-        // No room for a thread's own state or the list of threads: the same.
-    }
-    takeParts();
-    for (std::thread& thread : threads)
-        thread.join();
+    const unsigned wanted = (parts < cores ? parts : cores) - (parts > 0 ? 1 : 0);
+    if (wanted == 0)
+        takeParts();
+    else
+        helpers().run(wanted, takeParts);
     for (const std::exception_ptr& failure : failures)
         if (failure)
             std::rethrow_exception(failure);
 }
 
 ThreadStarter setThreadStarter(ThreadStarter next) {
+    helpers().endAll(); // the next job's helpers come from the new starter
     return starter.exchange(next ? next : startThread);
 }
 
 unsigned setForcedParts(unsigned parts) { return forcedParts.exchange(parts); }
+
+void populateInParts(void* data, size_t bytes) {
+    constexpr size_t kSmallest = size_t(8) << 20;
+    constexpr size_t kRun = size_t(4) << 20; // two large pages
+    if (bytes < kSmallest)
+        return;
+    // Runs that begin and end on large-page boundaries, so that each can be backed by them.
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(data);
+    const uintptr_t end = begin + bytes;
+    const uintptr_t first = (begin + kRun - 1) / kRun * kRun;
+    const size_t runs = (end - first) / kRun + 1; // the last one ends at `end`
+    const unsigned parts = partsFor(runs, 1);
+    runParts(parts, [&](unsigned part) {
+        const PartRange range = partRange(runs, parts, part);
+        const uintptr_t from = part == 0 ? begin : first + kRun * range.begin;
+        const uintptr_t to = std::min<uintptr_t>(end, first + kRun * range.end);
+        if (to > from)
+            populatePages(reinterpret_cast<void*>(from), to - from);
+    });
+}

@@ -15,11 +15,18 @@ unsigned partsFor(size_t work, size_t leastPerPart);
 // Runs job(0) .. job(parts - 1) and returns when all of them have ended. The calling thread
 // and up to one thread per usable processor more take the parts one after the other, each the
 // next one not yet taken, so that a thread that the system holds back (a busy machine) takes
-// fewer. A thread that cannot be started (std::system_error: no threads or no address space
+// fewer. The helper threads stay for the next job and end after a quarter of a second without
+// one. A thread that cannot be started (std::system_error: no threads or no address space
 // left) is one helper fewer; the calling thread alone still ends the job whole. Parts must not
-// wait for each other. When parts throw, every thread is still joined and the first exception
-// in part order is rethrown here.
+// wait for each other. A job started while another runs (from inside a part, or from another
+// thread) runs on its calling thread alone. When parts throw, every part still runs, and the
+// first exception in part order is rethrown here once every helper has left the job.
 void runParts(unsigned parts, const std::function<void(unsigned)>& job);
+
+// populatePages on every core, in runs of whole large pages: a list reserved for a large model
+// is then filled (a resize's zeroing, a decode) without waiting for the system to clear its
+// pages one after the other on the filling thread. Blocks under 8 MB are left alone.
+void populateInParts(void* data, size_t bytes);
 
 // The parts of a range 0 .. count - 1: part p of parts covers [begin, end).
 struct PartRange {
@@ -30,7 +37,9 @@ inline PartRange partRange(size_t count, unsigned parts, unsigned p) {
 }
 
 // How runParts starts a thread; the default is the std::thread constructor. Tests put a
-// starter in its place that fails as a system without threads does. Returns the previous one.
+// starter in its place that fails as a system without threads does. Ends the helpers that are
+// waiting, so that the next job starts its own through the new starter; not to be called while
+// a job runs. Returns the previous one.
 using ThreadStarter = std::thread (*)(std::function<void()> body);
 ThreadStarter setThreadStarter(ThreadStarter starter);
 

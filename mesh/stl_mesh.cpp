@@ -148,6 +148,10 @@ bool StlMesh::load(const char* path) {
         adviseLargePages(vertices.data() + first, corners * sizeof(ModelVertex));
         indices.reserve(firstIndex + corners);
         adviseLargePages(indices.data() + firstIndex, corners * sizeof(uint32_t));
+        if (parts > 1) {
+            populateInParts(vertices.data() + first, corners * sizeof(ModelVertex));
+            populateInParts(indices.data() + firstIndex, corners * sizeof(uint32_t));
+        }
         vertices.resize(first + corners);
         indices.resize(firstIndex + corners);
         // The records, decoded into the new vertices; the bytes after the last record are

@@ -187,6 +187,8 @@ bool collectPositionsInParts(const std::vector<ModelVertex>& vertices,
                              std::vector<uint32_t>& slotOfCorner) {
     parts = std::min(parts, 254u);
     const size_t corners = indices.size();
+    slotOfCorner.reserve(corners);
+    populateInParts(slotOfCorner.data(), corners * sizeof(uint32_t));
     slotOfCorner.resize(corners);
     const ModelVertex* const vertex = vertices.data();
     const uint32_t* const index = indices.data();
@@ -250,6 +252,7 @@ bool collectPositionsInParts(const std::vector<ModelVertex>& vertices,
 
     // 3. The slots that begin get their range's sums and counts; every corner its slot in all,
     // and the corners that continue a slot are noted for the sums.
+    populateInParts(slots.room(), (firstSlot[parts] - slots.size()) * sizeof(ModelVertex));
     slots.resize(firstSlot[parts]);
     runParts(parts, [&](unsigned ri) {
         RangeSlots& r = ranges[ri];

@@ -29,13 +29,13 @@ constexpr float kMergeDistanceSquared = 1e-5f;
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 
 // An array that starts zeroed (see allocateZeroed): large ones are never written before use,
-// and their pages are touched only where used.
+// and their pages are touched only where used, unless pages says now.
 template <class T>
 class ZeroedArray {
 public:
     ZeroedArray() = default;
-    explicit ZeroedArray(size_t count)
-        : data_(static_cast<T*>(allocateZeroed(count * sizeof(T)))), count_(count) {
+    explicit ZeroedArray(size_t count, ZeroedPages pages = ZeroedPages::lazily)
+        : data_(static_cast<T*>(allocateZeroed(count * sizeof(T), pages))), count_(count) {
         if (!data_)
             throw std::bad_alloc();
     }
@@ -101,6 +101,9 @@ public:
     // Makes the slots count in all: the first ones stay as they are, the rest are dropped, or
     // new ones are zeroed for their owners to fill in.
     void resize(uint32_t count) { list_.resize(first_ + count); counts_.resize(count); }
+
+    // Where the next slot goes: the list's room beyond its slots.
+    ModelVertex* room() { return list_.data() + list_.size(); }
 
     // The counts, for reuse once the slots' own are no longer needed.
     std::vector<uint32_t>& counts() { return counts_; }
@@ -263,7 +266,8 @@ private:
     static size_t recentIndex(uint64_t hash) { return (hash >> 16) & (kRecentSize - 1); }
 
     void allocate(size_t capacity) {
-        entries_ = ZeroedArray<Entry>(capacity);
+        // Every entry is read by a lookup before any insert writes near it.
+        entries_ = ZeroedArray<Entry>(capacity, ZeroedPages::now);
         mask_ = capacity - 1;
     }
 
