@@ -67,7 +67,7 @@ void smoothNormal(const float* sum, uint32_t count, float* normal) {
 // already, and each summed normal becomes the smoothed one, each vertex on its own, so in parts.
 void finishSlots(SlotStore& slots) {
     const uint32_t count = slots.size();
-    const unsigned parts = partsFor(count, 65536);
+    const unsigned parts = partsFor(count, 8192);
     runParts(parts, [&](unsigned part) {
         const PartRange range = partRange(count, parts, part);
         for (uint32_t k = static_cast<uint32_t>(range.begin); k < range.end; ++k) {
@@ -82,6 +82,15 @@ void finishSlots(SlotStore& slots) {
 // model, 207k corners) welds on one thread, where threads would gain a few milliseconds and
 // lose more on a busy machine.
 constexpr size_t kCornersPerPart = 131072;
+
+// Corners per part once a model is large enough for parts: enough parts for every thread to
+// take several, so that the last ones to end wait for a small part.
+constexpr size_t kCornersPerRange = 32768;
+
+// The parts of the first pass: 1 for a model too small for parts.
+unsigned firstPassParts(size_t corners) {
+    return partsFor(corners, kCornersPerPart) > 1 ? partsFor(corners, kCornersPerRange) : 1;
+}
 
 // A closed mesh has about half as many vertices as triangles: six corners per position.
 size_t expectedPositions(size_t cornerCount) { return cornerCount / 6 + 16; }
@@ -360,7 +369,7 @@ uint32_t findCandidates(const SlotStore& slots, size_t corners, SlotSet& candida
     IsolationFilter isolation(expectedPositions(corners));
     const uint32_t count = slots.size();
     const uint32_t words = (count + 63) / 64;
-    const unsigned parts = partsFor(words, 1024);
+    const unsigned parts = partsFor(words, 128);
     const auto slotRange = [&](unsigned part) {
         const PartRange range = partRange(words, parts, part);
         return PartRange{std::min<size_t>(count, 64 * range.begin), std::min<size_t>(count, 64 * range.end)};
@@ -425,7 +434,7 @@ void weldVertices(const std::vector<ModelVertex>& vertices, const std::vector<ui
     // Pass 1: distinct positions. Equal finite positions always weld alike (see the top of
     // this file), so the procedure only has to run once per distinct position, in order of
     // first appearance; the slot of each corner goes into the output index list for now.
-    const unsigned parts = partsFor(indices.size(), kCornersPerPart);
+    const unsigned parts = firstPassParts(indices.size());
     if (parts > 1) {
         SlotStore slots(weldedVertices, indices.size());
         collectPositionsInParts(vertices, indices, false, parts, slots, weldedIndices);
@@ -458,7 +467,7 @@ void weldVerticesExact(const std::vector<ModelVertex>& vertices,
     // Equal positions share a cell, and the entries of a cell never hold two equal positions,
     // so the cell scan reduces to one lookup of the position: the distinct positions are the
     // welded vertices. Infinite coordinates compare equal to themselves here; NaN never does.
-    const unsigned parts = partsFor(indices.size(), kCornersPerPart);
+    const unsigned parts = firstPassParts(indices.size());
     SlotStore slots(weldedVertices, indices.size());
     if (parts > 1) {
         collectPositionsInParts(vertices, indices, true, parts, slots, weldedIndices);
@@ -514,7 +523,7 @@ bool weldModel(const std::vector<ModelVertex>& vertices, const std::vector<uint3
     // Pass 1 serves both welds: without infinite coordinates its slots are the exact weld's
     // welded vertices, its sums their normal sums, and distinct slots mean distinct positions.
     // Its table and the isolation bitmaps are released as soon as they have served.
-    const unsigned parts = partsFor(indices.size(), kCornersPerPart);
+    const unsigned parts = firstPassParts(indices.size());
     if (parts > 1) {
         auto slots = std::make_unique<SlotStore>(weldedVertices, indices.size());
         if (!collectPositionsInParts(vertices, indices, false, parts, *slots, weldedIndices)) {
