@@ -194,11 +194,6 @@ bool collectPositions(const std::vector<ModelVertex>& vertices,
     return collector.sawInfinity();
 }
 
-// A pass 2 that runs to the end.
-struct RunToTheEnd {
-    bool operator()(uint32_t) const { return false; }
-};
-
 // Every finite slot as a candidate.
 struct FiniteSlots {
     const SlotStore& slots;
@@ -248,20 +243,70 @@ bool weldPositions(const SlotStore& slots, const Candidates& candidates, uint32_
     return true;
 }
 
-// Pass 2 over all slots with a grid that suits the model. Returns false when stop ended it.
-template <class Stop>
-bool weldSlots(const SlotStore& slots, const SlotSet& candidates, uint32_t candidateCount,
-               std::vector<uint32_t>& weldedOfSlot, uint32_t& weldedCount, Stop& stop) {
+// Pass 2 for the candidates alone, in slot order (weldPositions with every other slot passed
+// over): every slot before a candidate that did not merge created a welded vertex, so a
+// candidate that creates one gets its slot less the merges before it. Sets weldedOfSlot for
+// the candidates and appends the slots that merged, in slot order, to merged.
+template <class Grid>
+void weldCandidates(const SlotStore& slots, const std::vector<uint32_t>& candidates, Grid& grid,
+                    std::vector<uint32_t>& weldedOfSlot, std::vector<uint32_t>& merged) {
+    const size_t count = candidates.size();
+    typename Grid::Query ahead[kPrefetchDistance];
+    const auto prepareAhead = [&](size_t i) {
+        if (i < count) {
+            ahead[i % kPrefetchDistance] = grid.prepare(slots[candidates[i]].position);
+            grid.prefetch(ahead[i % kPrefetchDistance]);
+        }
+    };
+    for (size_t i = 0; i < kPrefetchDistance; ++i)
+        prepareAhead(i);
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t s = candidates[i];
+        const float* p = slots[s].position;
+        const typename Grid::Query q = ahead[i % kPrefetchDistance];
+        const uint32_t match = grid.findMatch(p, cellKey(p), q);
+        if (match != kNone) {
+            weldedOfSlot[s] = weldedOfSlot[match];
+            merged.push_back(s);
+        } else {
+            weldedOfSlot[s] = s - static_cast<uint32_t>(merged.size());
+            grid.insert(s, p, q);
+        }
+        prepareAhead(i + kPrefetchDistance);
+    }
+}
+
+// Pass 2 over all slots with a grid that suits the model: weldedOfSlot (one element per slot)
+// gets every slot's welded vertex, unless no slot merged; returns the number of welded
+// vertices.
+uint32_t weldSlots(const SlotStore& slots, const SlotSet& candidateSet, uint32_t candidateCount,
+                   std::vector<uint32_t>& weldedOfSlot) {
+    std::vector<uint32_t> candidates;
+    candidates.reserve(candidateCount);
+    candidateSet.appendMembers(candidates);
+    std::vector<uint32_t> merged;
     // A model that is small in fine cells gets a dense grid of 1/128-unit cells (finer
     // cells leave fewer candidates but cost more cells per lookup), as long as it takes
     // no more memory than the hashed grid would; any other model the hashed grid.
     const size_t cellLimit = 2 * size_t(candidateCount) + 64;
     DenseGrid dense;
-    if (dense.fit(slots, candidates, candidateCount, cellLimit))
-        return weldPositions(slots, candidates, slots.size(), dense, weldedOfSlot, weldedCount,
-                             stop);
-    FineGrid hashed(slots.size(), candidateCount);
-    return weldPositions(slots, candidates, slots.size(), hashed, weldedOfSlot, weldedCount, stop);
+    if (dense.fit(slots, candidates, cellLimit)) {
+        weldCandidates(slots, candidates, dense, weldedOfSlot, merged);
+    } else {
+        FineGrid hashed(slots.size(), candidateCount);
+        weldCandidates(slots, candidates, hashed, weldedOfSlot, merged);
+    }
+    // Every other slot: its own welded vertex, numbered after the merges before it.
+    if (!merged.empty()) {
+        size_t next = 0;
+        for (uint32_t s = 0; s < slots.size(); ++s) {
+            if (next < merged.size() && merged[next] == s)
+                ++next;
+            else
+                weldedOfSlot[s] = s - static_cast<uint32_t>(next);
+        }
+    }
+    return slots.size() - static_cast<uint32_t>(merged.size());
 }
 
 // Pass 3 of the weld, when some slots merged: the welded vertices with their creating
@@ -405,9 +450,7 @@ bool weldAfterFirstPass(const std::vector<ModelVertex>& vertices,
         return false;
     }
     std::vector<uint32_t> weldedOfSlot(slots.size());
-    uint32_t weldedCount;
-    RunToTheEnd toTheEnd;
-    weldSlots(slots, candidates, candidateCount, weldedOfSlot, weldedCount, toTheEnd);
+    const uint32_t weldedCount = weldSlots(slots, candidates, candidateCount, weldedOfSlot);
     // No slot merged: the slots are the output, and every triangle keeps distinct welded
     // indices where it had distinct slots, so nothing collapsed.
     if (weldedCount == slots.size()) {

@@ -346,6 +346,13 @@ public:
     bool has(uint32_t s) const { return (words_[s >> 6] >> (s & 63)) & 1; }
     void add(uint32_t s) { words_[s >> 6] |= uint64_t(1) << (s & 63); }
 
+    // The members in ascending order, appended to list.
+    void appendMembers(std::vector<uint32_t>& list) const {
+        for (size_t w = 0; w < words_.size(); ++w)
+            for (uint64_t bits = words_[w]; bits != 0; bits &= bits - 1)
+                list.push_back(static_cast<uint32_t>(64 * w + __builtin_ctzll(bits)));
+    }
+
 private:
     std::vector<uint64_t> words_;
 };
@@ -614,19 +621,16 @@ public:
         size_t step[3];  // index distance to the nearer neighbour on each axis (wraps if lower)
     };
 
-    // Sizes the grid for the candidateCount positions of the slots in candidates (all
-    // finite); false, with nothing allocated, when that would take more than cellLimit cells
-    // or the box is too far out for exact cells.
-    bool fit(const SlotStore& slots, const SlotSet& candidates, uint32_t candidateCount,
-             size_t cellLimit) {
+    // Sizes the grid for the positions of the slots in candidates (all finite); false, with
+    // nothing allocated, when that would take more than cellLimit cells or the box is too far
+    // out for exact cells.
+    bool fit(const SlotStore& slots, const std::vector<uint32_t>& candidates, size_t cellLimit) {
         // The box of the candidates; a cell is a monotonic function of its coordinate, so the
         // box's corners give the box of the cells.
         float lowest[3] = {0, 0, 0}, highest[3] = {0, 0, 0};
         bool any = false;
-        for (uint32_t s = 0; s < slots.size(); ++s) {
+        for (uint32_t s : candidates) {
             const float* p = slots[s].position;
-            if (!candidates.has(s))
-                continue;
             for (int a = 0; a < 3; ++a) {
                 lowest[a] = any ? std::min(lowest[a], p[a]) : p[a];
                 highest[a] = any ? std::max(highest[a], p[a]) : p[a];
@@ -653,9 +657,8 @@ public:
         start_.reset(new uint32_t[count + 1]);
         for (size_t i = 0; i <= count; ++i)
             start_[i] = 0;
-        for (uint32_t s = 0; s < slots.size(); ++s)
-            if (candidates.has(s))
-                ++start_[prepare(slots[s].position).cell + 1];
+        for (uint32_t s : candidates)
+            ++start_[prepare(slots[s].position).cell + 1];
         for (size_t i = 0; i < count; ++i)
             start_[i + 1] += start_[i];
         end_.reset(new uint32_t[count]);
@@ -663,7 +666,7 @@ public:
             end_[i] = start_[i];
         // Lookups read whole lanes of kLanes entries; the last lanes may run past the final
         // run, into padding that never matches.
-        const size_t room = size_t(candidateCount) + kLanes;
+        const size_t room = candidates.size() + kLanes;
         xs_.reset(new float[room]);
         ys_.reset(new float[room]);
         zs_.reset(new float[room]);
