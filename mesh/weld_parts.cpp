@@ -156,6 +156,9 @@ void mergePart(std::vector<RangeSlots>& ranges, uint8_t q, std::vector<Origin>& 
         while (next < r.part.size()) {
             const size_t n = gatherPart(r.part.data(), r.part.size(), q, next, batch);
             for (size_t j = 0; j < n; ++j) {
+                // The part's slots lie spread over the range's list: each one a line of its own.
+                if (j + kAhead < n)
+                    __builtin_prefetch(local[batch[j + kAhead]].position);
                 keys[j] = PositionKey::of(local[batch[j]].position);
                 hashes[j] = keys[j].hash();
                 if (j >= kAhead)
