@@ -427,6 +427,37 @@ TEST(RunParts, FirstFailureInPartOrderWins) {
     }
 }
 
+// A part that starts a job of its own gets it done on its thread (the helpers are busy with
+// the outer job), and neither job waits for the other.
+TEST(RunParts, JobStartedFromAPartRunsWhole) {
+    ForcedParts forced(4);
+    std::atomic<unsigned> inner{0};
+    runParts(4, [&](unsigned) { runParts(3, [&](unsigned) { inner.fetch_add(1); }); });
+    EXPECT_EQ(inner.load(), 12u);
+}
+
+// The helpers of one job serve the next: jobs a moment apart start no threads of their own,
+// and a new starter is used from the next job on.
+std::atomic<int> counted{0};
+std::thread countedStart(std::function<void()> body) {
+    counted.fetch_add(1);
+    return std::thread(std::move(body));
+}
+TEST(RunParts, HelpersServeTheNextJob) {
+    ForcedParts forced(4);
+    Starter starter(countedStart); // ends the helpers that earlier tests left waiting
+    counted = 0;
+    std::atomic<unsigned> ran{0};
+    runParts(4, [&](unsigned) { ran.fetch_add(1); });
+    const int started = counted.load();
+    EXPECT_GE(started, 1);
+    EXPECT_LE(started, 3);
+    for (int job = 0; job < 20; ++job)
+        runParts(4, [&](unsigned) { ran.fetch_add(1); });
+    EXPECT_EQ(ran.load(), 84u);
+    EXPECT_EQ(counted.load(), started);
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, RunPartsThrow,
                          ::testing::Values(ThrowCase{"CallersPart", 0, nullptr},
                                            ThrowCase{"ThreadsPart", 3, nullptr},
