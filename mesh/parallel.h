@@ -47,3 +47,15 @@ ThreadStarter setThreadStarter(ThreadStarter starter);
 // processors and the least per part, so that tests run the threaded paths on small inputs; 0
 // gives the choice back to partsFor. Returns the previous setting.
 unsigned setForcedParts(unsigned parts);
+
+// setForcedParts(parts) for the life of the guard, and the previous setting back after it.
+class ForcedParts {
+public:
+    explicit ForcedParts(unsigned parts) : previous_(setForcedParts(parts)) {}
+    ~ForcedParts() { setForcedParts(previous_); }
+    ForcedParts(const ForcedParts&) = delete;
+    ForcedParts& operator=(const ForcedParts&) = delete;
+
+private:
+    unsigned previous_;
+};

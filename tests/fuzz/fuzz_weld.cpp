@@ -78,13 +78,6 @@ bool sameBits(const std::vector<ModelVertex>& a, const std::vector<ModelVertex>&
 
 } // namespace
 
-// Forces the number of parts while alive.
-struct ForcedParts {
-    explicit ForcedParts(unsigned parts) : previous(setForcedParts(parts)) {}
-    ~ForcedParts() { setForcedParts(previous); }
-    unsigned previous;
-};
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Input in = decode(data, size);
     const ForcedParts parts(size == 0 ? 1 : 1 + ((data[0] >> 1) & 7));

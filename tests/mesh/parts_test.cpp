@@ -22,16 +22,6 @@
 
 namespace {
 
-// Forces a number of parts for the life of the guard.
-class ForcedParts {
-public:
-    explicit ForcedParts(unsigned parts) : previous_(setForcedParts(parts)) {}
-    ~ForcedParts() { setForcedParts(previous_); }
-
-private:
-    unsigned previous_;
-};
-
 // Starters that fail as a process out of threads or address space does (EAGAIN).
 std::atomic<int> starts{0};
 std::thread neverStart(std::function<void()>) {

@@ -77,10 +77,11 @@ int main(int argc, char** argv) {
         std::string summary;
         const std::string dump = dumpOf(argv[i], summary);
         for (unsigned parts : {2u, 3u, 7u}) {
-            const unsigned previous = setForcedParts(parts);
             std::string ignored;
-            const bool same = dumpOf(argv[i], ignored) == dump;
-            setForcedParts(previous);
+            const bool same = [&] {
+                const ForcedParts forced(parts);
+                return dumpOf(argv[i], ignored) == dump;
+            }();
             if (!same) {
                 std::fprintf(stderr, "weld_dump: %s: %u parts differ from the cores' own\n",
                              argv[i], parts);
