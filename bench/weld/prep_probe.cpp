@@ -83,17 +83,7 @@ size_t floorRun(const char* path) {
     if (size < 84 + 50 * size_t(count))
         std::abort();
     std::vector<ModelVertex> vertices(3 * size_t(count));
-    for (size_t t = 0; t < count; ++t) {
-        float p[9];
-        for (int k = 0; k < 9; ++k)
-            std::memcpy(&p[k], bytes.get() + 84 + 50 * t + 12 + 4 * k, 4);
-        ModelVertex* v = &vertices[3 * t];
-        faceNormal(p, p + 3, p + 6, v[0].normal);
-        for (int c = 0; c < 3; ++c) {
-            std::memcpy(v[c].position, p + 3 * c, 12);
-            std::memcpy(v[c].normal, v[0].normal, 12);
-        }
-    }
+    decodeReferenceRecords(bytes.get() + 84, count, vertices.data());
     return vertices.size();
 }
 

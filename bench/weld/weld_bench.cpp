@@ -87,19 +87,7 @@ Result reference(const std::string& path) {
     // Decoded straight into the pre-sized vertex list, face normals included.
     const size_t corners = 3 * size_t(count);
     std::vector<ModelVertex> vertices(corners);
-    for (size_t t = 0; t < count; ++t) {
-        // Float by float, as the reader does: copied as one block, the floats came back in
-        // pieces that straddled the block's stores, which stalls every record.
-        float p[9];
-        for (int k = 0; k < 9; ++k)
-            std::memcpy(&p[k], bytes.get() + 84 + 50 * t + 12 + 4 * k, 4);
-        ModelVertex* v = &vertices[3 * t];
-        faceNormal(p, p + 3, p + 6, v[0].normal);
-        for (int c = 0; c < 3; ++c) {
-            std::memcpy(v[c].position, p + 3 * c, 12);
-            std::memcpy(v[c].normal, v[0].normal, 12);
-        }
-    }
+    decodeReferenceRecords(bytes.get() + 84, count, vertices.data());
     bytes.reset();
 
     // Exact sharing of equal positions.
