@@ -247,16 +247,16 @@ EffectLayout reflectedLayout(const std::vector<D3dShader>& shaders) {
         }
         return size;
     };
-    layout.member = [&shaders](const std::string& cbuffer, const std::string& name) -> const MemberLayout* {
+    layout.member = [&shaders](const std::string& cbuffer, const std::string& name) -> std::optional<MemberLayout> {
         for (const D3dShader& s : shaders) {
             for (const ReflectedBuffer& b : s.buffers) {
                 if (b.name != cbuffer) continue;
                 for (const auto& m : b.members) {
-                    if (m.first == name) return &m.second;
+                    if (m.first == name) return m.second;
                 }
             }
         }
-        return nullptr;
+        return std::nullopt;
     };
     return layout;
 }

@@ -65,7 +65,6 @@ const UniformMember* reflectedMember(const std::vector<CompiledShader>& shaders,
 // The layout SPIRV-Cross reflects: buffer sizes and member offsets as glslang laid them out.
 // HLSL's column_major matrices appear as SPIR-V RowMajor members (see UniformMember).
 EffectLayout glslLayout(const std::vector<CompiledShader>& shaders) {
-    auto members = std::make_shared<std::vector<MemberLayout>>();
     EffectLayout layout;
     layout.bufferSize = [&shaders](const std::string& cbuffer) {
         UINT size = 0;
@@ -76,11 +75,10 @@ EffectLayout glslLayout(const std::vector<CompiledShader>& shaders) {
         }
         return size;
     };
-    layout.member = [&shaders, members](const std::string& cbuffer, const std::string& name) -> const MemberLayout* {
+    layout.member = [&shaders](const std::string& cbuffer, const std::string& name) -> std::optional<MemberLayout> {
         const UniformMember* m = reflectedMember(shaders, cbuffer, name);
-        if (!m) return nullptr;
-        members->push_back(MemberLayout{m->offset, m->matrixStride, m->spirvRowMajor});
-        return &members->back();
+        if (!m) return std::nullopt;
+        return MemberLayout{m->offset, m->matrixStride, m->spirvRowMajor};
     };
     return layout;
 }

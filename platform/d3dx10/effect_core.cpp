@@ -131,7 +131,7 @@ void EffectCore::addNumericVariable(const NumericVariable& n, const EffectLayout
     v->decl = n;
     v->cbuffer = indexByName(cbuffers_, n.cbuffer);
     ConstantBuffer& cb = cbuffers_[static_cast<size_t>(v->cbuffer)];
-    if (const MemberLayout* m = layout.member(n.cbuffer, n.name)) {
+    if (const std::optional<MemberLayout> m = layout.member(n.cbuffer, n.name)) {
         v->offset = m->offset;
         if (n.isMatrix) {
             v->matrixStride = m->matrixStride;

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,10 +65,10 @@ struct MemberLayout {
 };
 
 // What the backend's compiled shaders say about the constant buffers: the bytes of a buffer
-// they read (0: none reads it), and where a variable lies (null: no shader reads it).
+// they read (0: none reads it), and where a variable lies (nothing: no shader reads it).
 struct EffectLayout {
     std::function<UINT(const std::string& cbuffer)> bufferSize;
-    std::function<const MemberLayout*(const std::string& cbuffer, const std::string& name)> member;
+    std::function<std::optional<MemberLayout>(const std::string& cbuffer, const std::string& name)> member;
 };
 
 class EffectCore : public ComObject<SystemInterface<ID3D10Effect>, IID_ID3D10Effect> {
