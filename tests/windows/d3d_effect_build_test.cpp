@@ -4,6 +4,7 @@
 // where its variables lie and which slots its resources take.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -91,8 +92,8 @@ TEST(D3dEffectBuild, CompilesEachEntryPointAndReflectsLayoutAndSlots) {
     EXPECT_EQ(layout.bufferSize("$Global"), 80u);
     struct { const char* name; unsigned offset; } expected[] = {{"m", 0}, {"a", 64}, {"b", 68}};
     for (const auto& e : expected) {
-        const platform::fx::MemberLayout* m = layout.member("$Global", e.name);
-        ASSERT_NE(m, nullptr) << e.name;
+        const std::optional<platform::fx::MemberLayout> m = layout.member("$Global", e.name);
+        ASSERT_TRUE(m.has_value()) << e.name;
         EXPECT_EQ(m->offset, e.offset) << e.name;
     }
     EXPECT_TRUE(layout.member("$Global", "m")->columnWise);
