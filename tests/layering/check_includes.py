@@ -13,9 +13,10 @@ PUBLIC_PLATFORM = {"windows.h", "d3d10.h", "d3d10effect.h", "d3d10shader.h", "d3
                    "d3dx10math.h", "dxgi.h"}
 CXX_LIBRARY = {
     "algorithm", "array", "atomic", "cassert", "cerrno", "cfloat", "chrono", "climits", "cmath",
-    "cstddef", "cstdint", "cstdio", "cstdlib", "cstring", "exception", "functional", "iterator",
-    "limits", "map", "memory", "new", "numeric", "optional", "string", "string_view",
-    "system_error", "thread", "tuple", "type_traits", "unordered_map", "utility", "vector",
+    "condition_variable", "cstddef", "cstdint", "cstdio", "cstdlib", "cstring", "exception",
+    "functional", "iterator", "limits", "map", "memory", "mutex", "new", "numeric", "optional",
+    "string", "string_view", "system_error", "thread", "tuple", "type_traits", "unordered_map",
+    "utility", "vector",
 }
 PROGRAM_FOLDERS = ("app", "mesh", "render")
 # Files that are the program's doors to the operating system, and what they may include.
