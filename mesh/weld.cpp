@@ -4,7 +4,9 @@
 #include <cassert>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "mesh/large_pages.h"
 #include "mesh/parallel.h"
@@ -410,7 +412,12 @@ bool firstCornersCollapse(const SlotStore& slots, uint32_t slotCount, const uint
 
 // The candidates of pass 2 after a first pass in parts: every finite slot noted for isolation.
 // Both steps in parts, over ranges of 64 slots or more.
-uint32_t findCandidates(const SlotStore& slots, size_t corners, SlotSet& candidates) {
+// With collapses (the start-up's weld: whether the first corners alone crush the model, as
+// firstCornersCollapse finds), that check runs as one more part of the first step, beside the
+// others; when it finds the model collapsed, the second step is left out and the result is
+// nothing.
+std::optional<uint32_t> findCandidates(const SlotStore& slots, size_t corners, SlotSet& candidates,
+                                       const std::function<bool()>& collapses = nullptr) {
     IsolationFilter isolation(expectedPositions(corners));
     const uint32_t count = slots.size();
     const uint32_t words = (count + 63) / 64;
@@ -419,12 +426,21 @@ uint32_t findCandidates(const SlotStore& slots, size_t corners, SlotSet& candida
         const PartRange range = partRange(words, parts, part);
         return PartRange{std::min<size_t>(count, 64 * range.begin), std::min<size_t>(count, 64 * range.end)};
     };
-    runParts(parts, [&](unsigned part) {
-        const PartRange range = slotRange(part);
+    // The check, when asked for, is part 0: the first taken, as it is the longest.
+    const unsigned check = collapses ? 1 : 0;
+    bool collapsed = false;
+    runParts(parts + check, [&](unsigned part) {
+        if (part < check) {
+            collapsed = collapses();
+            return;
+        }
+        const PartRange range = slotRange(part - check);
         for (size_t s = range.begin; s < range.end; ++s)
             if (isFinite(slots[uint32_t(s)].position))
                 isolation.addShared(slots[uint32_t(s)].position);
     });
+    if (collapsed)
+        return std::nullopt;
     std::vector<uint32_t> found(parts);
     runParts(parts, [&](unsigned part) {
         const PartRange range = slotRange(part);
@@ -482,7 +498,7 @@ void weldVertices(const std::vector<ModelVertex>& vertices, const std::vector<ui
         SlotStore slots(weldedVertices, indices.size());
         collectPositionsInParts(vertices, indices, false, parts, slots, weldedIndices);
         SlotSet candidates(slots.size());
-        const uint32_t candidateCount = findCandidates(slots, indices.size(), candidates);
+        const uint32_t candidateCount = *findCandidates(slots, indices.size(), candidates);
         weldAfterFirstPass(vertices, indices, slots, candidates, candidateCount, false,
                            weldedIndices, 0);
         return;
@@ -570,19 +586,24 @@ bool weldModel(const std::vector<ModelVertex>& vertices, const std::vector<uint3
     if (parts > 1) {
         auto slots = std::make_unique<SlotStore>(weldedVertices, indices.size());
         if (!collectPositionsInParts(vertices, indices, false, parts, *slots, weldedIndices)) {
-            // The first sixteenth's slots are those numbered below the largest it names.
-            const size_t firstCorners = indices.size() / 16 / 3 * 3;
-            uint32_t firstSlots = 0;
-            for (size_t i = 0; i < firstCorners; ++i)
-                firstSlots = std::max(firstSlots, weldedIndices[i] + 1);
-            if (firstCornersCollapse(*slots, firstSlots, weldedIndices.data(), firstCorners,
-                                     indices.size() / 3)) {
+            // A crushed model shows in its first sixteenth, checked beside the isolation
+            // filter's first step: its slots are those numbered below the largest it names.
+            const auto firstSixteenthCollapses = [&] {
+                const size_t firstCorners = indices.size() / 16 / 3 * 3;
+                uint32_t firstSlots = 0;
+                for (size_t i = 0; i < firstCorners; ++i)
+                    firstSlots = std::max(firstSlots, weldedIndices[i] + 1);
+                return firstCornersCollapse(*slots, firstSlots, weldedIndices.data(), firstCorners,
+                                            indices.size() / 3);
+            };
+            SlotSet candidates(slots->size());
+            const std::optional<uint32_t> candidateCount =
+                findCandidates(*slots, indices.size(), candidates, firstSixteenthCollapses);
+            if (!candidateCount) {
                 finishSlots(*slots);
                 return true;
             }
-            SlotSet candidates(slots->size());
-            const uint32_t candidateCount = findCandidates(*slots, indices.size(), candidates);
-            return weldAfterFirstPass(vertices, indices, *slots, candidates, candidateCount, true,
+            return weldAfterFirstPass(vertices, indices, *slots, candidates, *candidateCount, true,
                                       weldedIndices, 0);
         }
         slots.reset();
