@@ -145,6 +145,10 @@ unsigned partsFor(size_t work, size_t leastPerPart) {
     return parts < 1 ? 1 : static_cast<unsigned>(parts);
 }
 
+unsigned partsOnceLarge(size_t work, size_t least, size_t leastPerPart) {
+    return partsFor(work, least) > 1 ? partsFor(work, leastPerPart) : 1;
+}
+
 void runParts(unsigned parts, const std::function<void(unsigned)>& job) {
     std::vector<std::exception_ptr> failures(parts);
     std::atomic<unsigned> next{0};

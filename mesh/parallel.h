@@ -12,6 +12,10 @@
 // system holds back on a busy machine delays the job by a small part, not by a whole share.
 unsigned partsFor(size_t work, size_t leastPerPart);
 
+// For work that is worth threads only from `least` items on: 1 below that, partsFor(work,
+// leastPerPart) from there, so that a large job is cut finer than its threshold.
+unsigned partsOnceLarge(size_t work, size_t least, size_t leastPerPart);
+
 // Runs job(0) .. job(parts - 1) and returns when all of them have ended. The calling thread
 // and up to one thread per usable processor more take the parts one after the other, each the
 // next one not yet taken, so that a thread that the system holds back (a busy machine) takes

@@ -69,7 +69,7 @@ void smoothNormal(const float* sum, uint32_t count, float* normal) {
 // already, and each summed normal becomes the smoothed one, each vertex on its own, so in parts.
 void finishSlots(SlotStore& slots) {
     const uint32_t count = slots.size();
-    const unsigned parts = partsFor(count, 8192);
+    const unsigned parts = partsOnceLarge(count, 65536, 8192);
     runParts(parts, [&](unsigned part) {
         const PartRange range = partRange(count, parts, part);
         for (uint32_t k = static_cast<uint32_t>(range.begin); k < range.end; ++k) {
@@ -91,7 +91,7 @@ constexpr size_t kCornersPerRange = 32768;
 
 // The parts of the first pass: 1 for a model too small for parts.
 unsigned firstPassParts(size_t corners) {
-    return partsFor(corners, kCornersPerPart) > 1 ? partsFor(corners, kCornersPerRange) : 1;
+    return partsOnceLarge(corners, kCornersPerPart, kCornersPerRange);
 }
 
 // A closed mesh has about half as many vertices as triangles: six corners per position.
@@ -421,7 +421,7 @@ std::optional<uint32_t> findCandidates(const SlotStore& slots, size_t corners, S
     IsolationFilter isolation(expectedPositions(corners));
     const uint32_t count = slots.size();
     const uint32_t words = (count + 63) / 64;
-    const unsigned parts = partsFor(words, 128);
+    const unsigned parts = partsOnceLarge(words, 1024, 128);
     const auto slotRange = [&](unsigned part) {
         const PartRange range = partRange(words, parts, part);
         return PartRange{std::min<size_t>(count, 64 * range.begin), std::min<size_t>(count, 64 * range.end)};
