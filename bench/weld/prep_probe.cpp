@@ -8,7 +8,8 @@
 //              thread into 24-byte vertices with face normals: what a single-threaded reader
 //              cannot go below
 // Prints "<milliseconds> <peak resident MB above the start> <vertices>" on one line, the time
-// taken from just before the file is opened to the finished lists.
+// taken from just before the file is opened to the finished lists (before they are freed: a
+// viewer keeps them, and no user waits for their release).
 #include <meshoptimizer.h>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -30,6 +31,9 @@
 
 namespace {
 
+// When the side's lists were finished.
+std::chrono::steady_clock::time_point finished;
+
 size_t ours(const char* path) {
     StlMesh mesh;
     if (!mesh.load(path))
@@ -38,6 +42,7 @@ size_t ours(const char* path) {
     std::vector<ModelVertex> weldedVertices;
     std::vector<uint32_t> weldedIndices;
     weldModel(mesh.vertices, mesh.indices, weldedVertices, weldedIndices);
+    finished = std::chrono::steady_clock::now();
     volatile float keep = bounds.center[0];
     (void)keep;
     return weldedVertices.size();
@@ -64,8 +69,10 @@ size_t reference(const char* path) {
         std::memcpy(&positions[9 * t], bytes + 84 + 50 * t + 12, 36);
     munmap(mapped, size);
     std::vector<unsigned int> remap(corners);
-    return meshopt_generateVertexRemap(remap.data(), static_cast<const unsigned int*>(nullptr),
-                                       corners, positions.data(), corners, 12);
+    const size_t unique = meshopt_generateVertexRemap(remap.data(), static_cast<const unsigned int*>(nullptr),
+                                                      corners, positions.data(), corners, 12);
+    finished = std::chrono::steady_clock::now();
+    return unique;
 }
 
 size_t floorRun(const char* path) {
@@ -84,6 +91,7 @@ size_t floorRun(const char* path) {
         std::abort();
     std::vector<ModelVertex> vertices(3 * size_t(count));
     decodeReferenceRecords(bytes.get() + 84, count, vertices.data());
+    finished = std::chrono::steady_clock::now();
     return vertices.size();
 }
 
@@ -114,8 +122,7 @@ int main(int argc, char** argv) {
     const size_t before = residentBytes();
     const auto start = std::chrono::steady_clock::now();
     const size_t vertices = side(argv[2]);
-    const double ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double ms = std::chrono::duration<double, std::milli>(finished - start).count();
     rusage usage;
     getrusage(RUSAGE_SELF, &usage);
     std::printf("%.3f %.1f %zu\n", ms, (double(usage.ru_maxrss) * 1024 - double(before)) / 1e6,
