@@ -20,7 +20,7 @@ unsigned partsOnceLarge(size_t work, size_t least, size_t leastPerPart);
 // and up to one thread per usable processor more take the parts one after the other, each the
 // next one not yet taken, so that a thread that the system holds back (a busy machine) takes
 // fewer. The helper threads stay for the next job and end after a quarter of a second without
-// one. A thread that cannot be started (std::system_error: no threads or no address space
+// one (a child forked meanwhile has none of them, and must not run jobs). A thread that cannot be started (std::system_error: no threads or no address space
 // left) is one helper fewer; the calling thread alone still ends the job whole. Parts must not
 // wait for each other. A job started while another runs (from inside a part, or from another
 // thread) runs on its calling thread alone. When parts throw, every part still runs, and the
