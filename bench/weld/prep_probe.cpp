@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "bench/weld/reference_normal.h"
+#include "bench/weld/resident_memory.h"
 #include "mesh/stl_mesh.h"
 #include "mesh/weld.h"
 
@@ -93,15 +94,6 @@ size_t floorRun(const char* path) {
     decodeReferenceRecords(bytes.get() + 84, count, vertices.data());
     finished = std::chrono::steady_clock::now();
     return vertices.size();
-}
-
-size_t residentBytes() {
-    long pages = 0, resident = 0;
-    std::FILE* f = std::fopen("/proc/self/statm", "r");
-    if (!f || std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
-        std::abort();
-    std::fclose(f);
-    return size_t(resident) * size_t(sysconf(_SC_PAGESIZE));
 }
 
 } // namespace

@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "bench/weld/reference_normal.h"
+#include "bench/weld/resident_memory.h"
 #include "mesh/stl_mesh.h"
 #include "mesh/weld.h"
 #include "scan_model.h"
@@ -153,15 +154,6 @@ bool writeModel(Model& model, const std::string& dir, const Shape& shape, Count 
 }
 
 // ---- Peak resident memory, one run in a fresh process -------------------------------------
-
-size_t residentBytes() {
-    long pages = 0, resident = 0;
-    std::FILE* f = std::fopen("/proc/self/statm", "r");
-    if (!f || std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
-        std::abort();
-    std::fclose(f);
-    return size_t(resident) * size_t(sysconf(_SC_PAGESIZE));
-}
 
 // weld_bench --peak-rss <side> <file>: prints the peak resident bytes above the start.
 int measurePeak(const char* side, const char* path) {

@@ -81,13 +81,6 @@ std::vector<ModelVertex> surface(int rows, int columns, float size, const float 
     return corners;
 }
 
-std::vector<uint32_t> identity(size_t n) {
-    std::vector<uint32_t> indices(n);
-    for (size_t i = 0; i < n; ++i)
-        indices[i] = static_cast<uint32_t>(i);
-    return indices;
-}
-
 struct Soup {
     std::vector<ModelVertex> vertices;
     std::vector<uint32_t> indices;

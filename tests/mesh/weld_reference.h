@@ -6,9 +6,17 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <numeric>
 #include <vector>
 
 #include "mesh/stl_mesh.h"
+
+// The index list 0 .. n - 1: every corner of a soup once, in order.
+inline std::vector<uint32_t> identity(size_t n) {
+    std::vector<uint32_t> indices(n);
+    std::iota(indices.begin(), indices.end(), 0u);
+    return indices;
+}
 
 namespace reference {
 

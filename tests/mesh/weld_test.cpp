@@ -16,13 +16,6 @@ ModelVertex corner(float x, float y, float z, float nx = 0, float ny = 1, float 
     return ModelVertex{{x, y, z}, {nx, ny, nz}};
 }
 
-std::vector<uint32_t> identity(size_t n) {
-    std::vector<uint32_t> indices(n);
-    for (size_t i = 0; i < n; ++i)
-        indices[i] = static_cast<uint32_t>(i);
-    return indices;
-}
-
 struct Welded {
     std::vector<ModelVertex> vertices;
     std::vector<uint32_t> indices;
