@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
+#include <list>
 #include <mutex>
 #include <system_error>
 #include <vector>
@@ -32,10 +33,14 @@ constexpr auto kIdleHelper = std::chrono::milliseconds(250);
 
 // The helper threads that runParts shares its parts with, kept from one job to the next. One
 // job at a time; a job asked for while one runs (from one of its parts, or from another
-// thread) runs on its caller alone. The threads are detached: each ends by itself once idle,
-// and the helpers never outlive what they use (the helpers object is never destroyed).
+// thread) runs on its caller alone. A helper ends by itself once idle, and is joined by the
+// next job or by endAll; the helpers object's end (the process's exit) ends and joins them
+// all, so that no helper is still on its way out while the process ends: Wine, for one, can
+// crash a process that exits while one of its threads is ending.
 class Helpers {
 public:
+    ~Helpers() { endAll(); }
+
     // Runs body on the calling thread and on up to `wanted` helpers (started as needed, as
     // many as can be) and returns once every helper has left it.
     void run(unsigned wanted, const std::function<void()>& body) {
@@ -46,6 +51,7 @@ public:
         }
         {
             std::unique_lock<std::mutex> lock(mutex_);
+            joinEnded();
             start(wanted, lock);
             body_ = &body;
             ++job_;
@@ -58,7 +64,7 @@ public:
         body_ = nullptr;
     }
 
-    // Ends every helper, so that the next job starts its helpers afresh.
+    // Ends and joins every helper, so that the next job starts its helpers afresh.
     void endAll() {
         std::lock_guard<std::mutex> alone(running_);
         std::unique_lock<std::mutex> lock(mutex_);
@@ -66,36 +72,57 @@ public:
         wake_.notify_all();
         left_.wait(lock, [&] { return live_ == 0; });
         ending_ = false;
+        joinEnded();
     }
 
 private:
+    struct Helper {
+        std::thread thread; // set by start once the thread runs
+        bool ended = false; // serve has returned, or is about to
+    };
+
     // Starts helpers until `wanted` are live or one cannot be started (std::system_error: no
     // threads or no address space left; bad_alloc: no room for its state): fewer helpers.
     void start(unsigned wanted, std::unique_lock<std::mutex>& lock) {
         const ThreadStarter startThread = starter.load();
         while (live_ < wanted) {
             const uint64_t seen = job_;
+            helpers_.emplace_back();
+            Helper* const helper = &helpers_.back();
             ++live_;
             lock.unlock();
-            bool started = true;
+            std::thread thread;
             try {
-                startThread([this, seen] { serve(seen); }).detach();
+                thread = startThread([this, seen, helper] { serve(seen, *helper); });
             } catch (const std::system_error&) {
-                started = false;
             } catch (const std::bad_alloc&) {
-                started = false;
             }
             lock.lock();
-            if (!started) {
+            if (!thread.joinable()) {
                 --live_;
+                helpers_.pop_back();
                 return;
+            }
+            helper->thread = std::move(thread);
+        }
+    }
+
+    // Joins the helpers that have ended (each is past its last use of the lock, or just at
+    // it). With the lock held.
+    void joinEnded() {
+        for (auto helper = helpers_.begin(); helper != helpers_.end();) {
+            if (helper->ended && helper->thread.joinable()) {
+                helper->thread.join();
+                helper = helpers_.erase(helper);
+            } else {
+                ++helper;
             }
         }
     }
 
     // A helper: each new job's body, until it has waited kIdleHelper for one or endAll asks.
     // It counts as live from before its start, and takes part in every job after `seen`.
-    void serve(uint64_t seen) {
+    void serve(uint64_t seen, Helper& self) {
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
             const bool woken =
@@ -110,6 +137,7 @@ private:
             if (--inJob_ == 0)
                 left_.notify_all();
         }
+        self.ended = true;
         --live_;
         left_.notify_all();
     }
@@ -118,15 +146,16 @@ private:
     std::mutex mutex_;   // guards what follows
     std::condition_variable wake_, left_;
     const std::function<void()>* body_ = nullptr;
-    uint64_t job_ = 0;    // jobs begun so far
-    unsigned live_ = 0;   // helpers started and not ended
-    unsigned inJob_ = 0;  // helpers that have not yet left the current job
+    uint64_t job_ = 0;          // jobs begun so far
+    std::list<Helper> helpers_; // started and not yet joined
+    unsigned live_ = 0;         // helpers started and not ended
+    unsigned inJob_ = 0;        // helpers that have not yet left the current job
     bool ending_ = false;
 };
 
 Helpers& helpers() {
-    static Helpers* const shared = new Helpers; // never destroyed: detached helpers use it
-    return *shared;
+    static Helpers shared;
+    return shared;
 }
 
 } // namespace

@@ -7,24 +7,27 @@
 #include <thread>
 
 // How many parts a job of `work` items should be cut into so that each has at least
-// `leastPerPart` of them: at least 1, at most four per processor that this process may run
-// on, and 1 where it may run on one processor only. The threads share the parts out as they come free (see runParts), so a thread that the
-// system holds back on a busy machine delays the job by a small part, not by a whole share.
+// `leastPerPart` of them: at least 1, at most four per processor that this process may run on,
+// and 1 where it may run on one processor only. The threads share the parts out as they come
+// free (see runParts), so a thread that the system holds back on a busy machine delays the job
+// by a small part, not by a whole share.
 unsigned partsFor(size_t work, size_t leastPerPart);
 
 // For work that is worth threads only from `least` items on: 1 below that, partsFor(work,
 // leastPerPart) from there, so that a large job is cut finer than its threshold.
 unsigned partsOnceLarge(size_t work, size_t least, size_t leastPerPart);
 
-// Runs job(0) .. job(parts - 1) and returns when all of them have ended. The calling thread
-// and up to one thread per usable processor more take the parts one after the other, each the
-// next one not yet taken, so that a thread that the system holds back (a busy machine) takes
-// fewer. The helper threads stay for the next job and end after a quarter of a second without
-// one (a child forked meanwhile has none of them, and must not run jobs). A thread that cannot be started (std::system_error: no threads or no address space
-// left) is one helper fewer; the calling thread alone still ends the job whole. Parts must not
-// wait for each other. A job started while another runs (from inside a part, or from another
-// thread) runs on its calling thread alone. When parts throw, every part still runs, and the
-// first exception in part order is rethrown here once every helper has left the job.
+// Runs job(0) .. job(parts - 1) and returns when all of them have ended. The calling thread and
+// up to one thread per usable processor more take the parts one after the other, each the next
+// one not yet taken, so that a thread that the system holds back (a busy machine) takes fewer.
+// The helper threads stay for the next job and end after a quarter of a second without one; the
+// process's exit ends and joins those left. A child forked while helpers wait has none of them:
+// it must not run jobs, and ends with _exit. A thread that cannot be started
+// (std::system_error: no threads or no address space left) is one helper fewer; the calling
+// thread alone still ends the job whole. Parts must not wait for each other. A job started
+// while another runs (from inside a part, or from another thread) runs on its calling thread
+// alone. When parts throw, every part still runs, and the first exception in part order is
+// rethrown here once every helper has left the job.
 void runParts(unsigned parts, const std::function<void(unsigned)>& job);
 
 // populatePages on every core, in runs of whole large pages: a list reserved for a large model

@@ -14,7 +14,7 @@ PUBLIC_PLATFORM = {"windows.h", "d3d10.h", "d3d10effect.h", "d3d10shader.h", "d3
 CXX_LIBRARY = {
     "algorithm", "array", "atomic", "cassert", "cerrno", "cfloat", "chrono", "climits", "cmath",
     "condition_variable", "cstddef", "cstdint", "cstdio", "cstdlib", "cstring", "exception",
-    "functional", "iterator", "limits", "map", "memory", "mutex", "new", "numeric", "optional",
+    "functional", "iterator", "limits", "list", "map", "memory", "mutex", "new", "numeric", "optional",
     "string", "string_view", "system_error", "thread", "tuple", "type_traits", "unordered_map",
     "utility", "vector",
 }
