@@ -3,6 +3,9 @@
 #include "platform/d3d10/device.h"
 
 #include <SDL.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -22,6 +25,22 @@ Device* toDevice(ID3D10Device* device) { return static_cast<Device*>(device); }
 // ---------------------------------------------------------------------------------------------
 // Creation, lifetime, context
 
+namespace {
+
+// llvmpipe bins each frame's triangles into blocks that it allocates as the frame is drawn and
+// frees when it is done: some 70 MB a frame at a million triangles. glibc gives the freed top of
+// its heap back to the system once it passes the trim threshold, so every frame faulted all those
+// pages in again (60,000 faults a second at a million triangles). From the device on, freed heap
+// stays with the process for the next frame; the peak stays the frame's own. The model's
+// preparation before the device runs under the allocator's defaults.
+void keepFreedHeapForFrames() {
+#if defined(__GLIBC__)
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+#endif
+}
+
+}  // namespace
+
 Device* Device::create(HWND window, SDL_Window* sdlWindow) {
     const char* call = "D3D10CreateDeviceAndSwapChain";
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 4);
@@ -38,6 +57,7 @@ Device* Device::create(HWND window, SDL_Window* sdlWindow) {
         SDL_GL_DeleteContext(context);
         return nullptr;
     }
+    keepFreedHeapForFrames();
     Device* device = new Device(window, sdlWindow, context);
     device->initialiseContext();
     return device;
