@@ -3,7 +3,7 @@
 #include <SDL.h>
 #include <sys/resource.h>
 
-#include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -298,73 +298,38 @@ TEST_F(DeviceTest, MapGivesTheCopiedRowsWithTheirPitch) {
 }
 
 
-// Frames of many triangles after the first few fault no pages in: the memory that the driver
-// takes for each frame's triangles and frees after it is kept for the next frame, not given
-// back to the system and faulted in again. The triangles take more than glibc keeps freed by
-// itself (its trim threshold rises to 64 MB at the most). The sanitizers' allocator has a heap
-// of its own.
-TEST_F(DeviceTest, LaterFramesOfManyTrianglesFaultInNoPages) {
+// From the device on, heap memory that is freed stays with the process: llvmpipe takes each
+// frame's binned triangles in 64 KB blocks and frees them after the frame, and the next frame
+// takes them again. Given back to the system, they were faulted in anew by every frame (at a
+// million triangles, tens of thousands of pages a frame). 100 MB of blocks is more than glibc
+// keeps by itself (its trim threshold rises to 64 MB at the most). The sanitizers' allocator
+// has a heap of its own.
+TEST_F(DeviceTest, HeapFreedAfterAFrameStaysForTheNext) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the sanitizer's allocator keeps a heap of its own";
 #endif
-    // A grid of cells of 2 x 2 pixels over the whole back buffer, its two triangles per cell
-    // drawn kLayers times: 1.28 million indexed triangles, as a large model is drawn.
-    constexpr UINT kCells = 400, kLayers = 4;
-    std::vector<ColorVertex> vertices;
-    for (UINT row = 0; row <= kCells; ++row)
-        for (UINT column = 0; column <= kCells; ++column)
-            vertices.push_back({{-1.0f + 2.0f * column / kCells, -1.0f + 2.0f * row / kCells, 0.5f},
-                                {float(column % 2), float(row % 2), 1, 1}});
-    std::vector<uint32_t> indices;
-    for (UINT layer = 0; layer < kLayers; ++layer)
-        for (UINT row = 0; row < kCells; ++row)
-            for (UINT column = 0; column < kCells; ++column) {
-                const uint32_t corner = row * (kCells + 1) + column;
-                for (uint32_t i : {corner, corner + kCells + 1, corner + kCells + 2, corner,
-                                   corner + kCells + 2, corner + 1})
-                    indices.push_back(i);
-            }
-    Ref<ID3D10Buffer> vertexBuffer, indexBuffer;
-    makeVertexBuffer(vertexBuffer, vertices.data(), static_cast<UINT>(vertices.size() * sizeof(ColorVertex)));
-    const D3D10_BUFFER_DESC indexDesc{static_cast<UINT>(indices.size() * sizeof(uint32_t)),
-                                      D3D10_USAGE_DEFAULT, D3D10_BIND_INDEX_BUFFER, 0, 0};
-    const D3D10_SUBRESOURCE_DATA indexData{indices.data(), 0, 0};
-    ASSERT_EQ(device->CreateBuffer(&indexDesc, &indexData, &indexBuffer), S_OK);
-    Ref<ID3D10Texture2D> backBuffer;
-    ASSERT_EQ(swapChain->GetBuffer(0, IID_ID3D10Texture2D, reinterpret_cast<void**>(&backBuffer)), S_OK);
-    Ref<ID3D10RenderTargetView> view;
-    ASSERT_EQ(device->CreateRenderTargetView(backBuffer.get(), nullptr, &view), S_OK);
+    constexpr size_t kBlock = 64 * 1024, kBlocks = 1600, kPage = 4096;
     const auto frame = [&] {
-        ID3D10RenderTargetView* views[] = {view.get()};
-        device->OMSetRenderTargets(1, views, nullptr);
-        device->RSSetViewports(1, &viewport);
-        const float black[4] = {0, 0, 0, 1};
-        device->ClearRenderTargetView(view.get(), black);
-        ID3D10Buffer* buffers[] = {vertexBuffer.get()};
-        UINT stride = sizeof(ColorVertex);
-        UINT offset = 0;
-        device->IASetVertexBuffers(0, 1, buffers, &stride, &offset);
-        device->IASetIndexBuffer(indexBuffer.get(), DXGI_FORMAT_R32_UINT, 0);
-        device->IASetInputLayout(colorInput.get());
-        device->IASetPrimitiveTopology(D3D10_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
-        platform::gl::setProgramPipeline(device.get(), colorPass->pipeline());
-        device->DrawIndexed(static_cast<UINT>(indices.size()), 0, 0);
-        swapChain->Present(0, 0); // waits for the frame's triangles
+        std::vector<void*> blocks(kBlocks);
+        for (void*& block : blocks) {
+            block = std::malloc(kBlock);
+            ASSERT_NE(block, nullptr);
+            for (size_t at = 0; at < kBlock; at += kPage)
+                static_cast<volatile char*>(block)[at] = 1;
+        }
+        for (void* block : blocks)
+            std::free(block);
     };
     const auto minorFaults = [] {
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
         return usage.ru_minflt;
     };
-    for (int i = 0; i < 2; ++i)
-        frame();
+    frame(); // the heap grows to the frame's size
     const long before = minorFaults();
-    constexpr int kFrames = 3;
-    for (int i = 0; i < kFrames; ++i)
-        frame();
-    // A frame's triangles take tens of thousands of pages; a few faults a frame are other
-    // things.
-    EXPECT_LT(minorFaults() - before, 100 * kFrames);
+    frame();
+    // The frame's 25,600 pages are in place; a few faults are other things.
+    EXPECT_LT(minorFaults() - before, 100);
 }
 
 }  // namespace
