@@ -2,6 +2,7 @@
 // whatever the number of parts, also when threads cannot be started, and what a part throws
 // reaches the caller.
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -10,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -439,6 +441,28 @@ TEST(RunParts, HelpersServeTheNextJob) {
         runParts(4, [&](unsigned) { ran.fetch_add(1); });
     EXPECT_EQ(ran.load(), 84u);
     EXPECT_EQ(counted.load(), started);
+}
+
+// Ending the helpers (a new starter, or the process's exit) waits until their threads have
+// ended, not only until they have left their last job: a process that ends while one of its
+// threads is still on its way out can crash (Wine's did, now and then).
+std::atomic<int> slowStarted{0}, slowEnded{0};
+std::thread slowToEnd(std::function<void()> body) {
+    slowStarted.fetch_add(1);
+    return std::thread([body = std::move(body)] {
+        body();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        slowEnded.fetch_add(1);
+    });
+}
+TEST(RunParts, EndingTheHelpersWaitsForTheirThreads) {
+    ForcedParts forced(4);
+    {
+        Starter slow(slowToEnd);
+        runParts(4, [](unsigned) {});
+    } // the previous starter back: the helpers end
+    EXPECT_GE(slowStarted.load(), 1);
+    EXPECT_EQ(slowEnded.load(), slowStarted.load());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RunPartsThrow,
