@@ -68,11 +68,9 @@ void* allocateZeroed(size_t bytes, ZeroedPages pages) {
         if (aligned + length < begin + mapped)
             munmap(aligned + length, size_t(begin + mapped - (aligned + length)));
         adviseLargePages(aligned, length);
-#if defined(MADV_POPULATE_WRITE)
-        if (pages == ZeroedPages::now && madvise(aligned, length, MADV_POPULATE_WRITE) == 0)
-            return aligned;
-#endif
-        if (pages == ZeroedPages::now) // a system without that advice, or no memory for it now
+        // Written pages: put in place, or (a system without that advice, or no memory for it
+        // now) written here.
+        if (pages == ZeroedPages::now && !populatePages(aligned, length))
             std::memset(aligned, 0, length);
         return aligned;
     }
@@ -99,15 +97,16 @@ void freeZeroed(void* data, size_t bytes) {
     std::free(data);
 }
 
-void populatePages(void* data, size_t bytes) {
+bool populatePages(void* data, size_t bytes) {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
     const uintptr_t begin = roundUp(reinterpret_cast<uintptr_t>(data), uintptr_t(kPage));
     const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) / kPage * kPage;
-    if (end > begin)
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE); // a hint only
+    return end <= begin ||
+           madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE) == 0;
 #else
     (void)data;
     (void)bytes;
+    return false;
 #endif
 }
 

@@ -26,8 +26,9 @@ void freeZeroed(void* data, size_t bytes);
 
 // Puts in place, written, the pages that a fresh block of memory has not yet got (whole pages
 // inside data .. data + bytes), without changing its contents; a hint that does nothing where
-// the system has no such call. The first write to each page then finds it ready.
-void populatePages(void* data, size_t bytes);
+// the system has no such call. The first write to each page then finds it ready. Returns
+// whether they were put in place.
+bool populatePages(void* data, size_t bytes);
 
 // The processors this process may run on (its affinity mask, so that a process started on two
 // cores of a larger machine makes two parts, not one per core of the machine); at least 1.
