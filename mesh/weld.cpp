@@ -196,26 +196,19 @@ bool collectPositions(const std::vector<ModelVertex>& vertices,
     return collector.sawInfinity();
 }
 
-// Every finite slot as a candidate.
-struct FiniteSlots {
-    const SlotStore& slots;
-    bool has(uint32_t s) const { return isFinite(slots[s].position); }
-};
-
 // Pass 2 of the weld: the welded vertex of each distinct position, in slot order, for slots
 // 0 .. end - 1. A position that matches no earlier creating position creates the next welded
 // vertex; welded indices grow with the slots of their creating positions, so the smallest
-// matching slot is the first entry of the described cell scan. Only candidates (see
-// IsolationFilter) are looked up and entered; every other slot creates a welded vertex of its
-// own. After each slot s, stop(s) may end the pass early: the result is then false.
-template <class Grid, class Candidates, class Stop>
-bool weldPositions(const SlotStore& slots, const Candidates& candidates, uint32_t end,
-                   Grid& grid, std::vector<uint32_t>& weldedOfSlot, uint32_t& weldedCount,
-                   Stop& stop) {
+// matching slot is the first entry of the described cell scan. Only finite slots are looked
+// up and entered; a slot with a NaN or infinite coordinate creates a welded vertex of its own.
+// After each slot s, stop(s) may end the pass early: the result is then false.
+template <class Grid, class Stop>
+bool weldPositions(const SlotStore& slots, uint32_t end, Grid& grid,
+                   std::vector<uint32_t>& weldedOfSlot, uint32_t& weldedCount, Stop& stop) {
     weldedCount = 0;
     typename Grid::Query ahead[kPrefetchDistance];
     const auto prepareAhead = [&](uint32_t s) {
-        if (s < end && candidates.has(s)) {
+        if (s < end && isFinite(slots[s].position)) {
             ahead[s % kPrefetchDistance] = grid.prepare(slots[s].position);
             grid.prefetch(ahead[s % kPrefetchDistance]);
         }
@@ -224,7 +217,7 @@ bool weldPositions(const SlotStore& slots, const Candidates& candidates, uint32_
         prepareAhead(s);
     for (uint32_t s = 0; s < end; ++s) {
         uint32_t welded;
-        if (!candidates.has(s)) {
+        if (!isFinite(slots[s].position)) {
             welded = weldedCount++; // matches nothing, and nothing will match it
         } else {
             const float* p = slots[s].position;
@@ -245,10 +238,11 @@ bool weldPositions(const SlotStore& slots, const Candidates& candidates, uint32_
     return true;
 }
 
-// Pass 2 for the candidates alone, in slot order (weldPositions with every other slot passed
-// over): every slot before a candidate that did not merge created a welded vertex, so a
-// candidate that creates one gets its slot less the merges before it. Sets weldedOfSlot for
-// the candidates and appends the slots that merged, in slot order, to merged.
+// Pass 2 for the candidates alone, in slot order (as weldPositions, with only the candidates
+// looked up and every other slot passed over): every slot before a candidate that did not merge
+// created a welded vertex, so a candidate that creates one gets its slot less the merges before
+// it. Sets weldedOfSlot for the candidates and appends the slots that merged, in slot order, to
+// merged.
 template <class Grid>
 void weldCandidates(const SlotStore& slots, const std::vector<uint32_t>& candidates, Grid& grid,
                     std::vector<uint32_t>& weldedOfSlot, std::vector<uint32_t>& merged) {
@@ -406,8 +400,7 @@ bool firstCornersCollapse(const SlotStore& slots, uint32_t slotCount, const uint
     FineGrid grid(slotCount, slotCount);
     CollapseWatch watch(slotOfCorner, corners, weldedOfSlot, modelTriangles);
     uint32_t weldedCount;
-    return !weldPositions(slots, FiniteSlots{slots}, slotCount, grid, weldedOfSlot,
-                          weldedCount, watch);
+    return !weldPositions(slots, slotCount, grid, weldedOfSlot, weldedCount, watch);
 }
 
 // The candidates of pass 2 after a first pass in parts: every finite slot noted for isolation.
