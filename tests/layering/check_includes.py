@@ -14,9 +14,9 @@ PUBLIC_PLATFORM = {"windows.h", "d3d10.h", "d3d10effect.h", "d3d10shader.h", "d3
 CXX_LIBRARY = {
     "algorithm", "array", "atomic", "cassert", "cerrno", "cfloat", "chrono", "climits", "cmath",
     "condition_variable", "cstddef", "cstdint", "cstdio", "cstdlib", "cstring", "exception",
-    "functional", "iterator", "limits", "list", "map", "memory", "mutex", "new", "numeric", "optional",
-    "string", "string_view", "system_error", "thread", "tuple", "type_traits", "unordered_map",
-    "utility", "vector",
+    "functional", "iterator", "limits", "list", "map", "memory", "mutex", "new", "numeric",
+    "optional", "string", "string_view", "system_error", "thread", "tuple", "type_traits",
+    "unordered_map", "utility", "vector",
 }
 PROGRAM_FOLDERS = ("app", "mesh", "render")
 # Files that are the program's doors to the operating system, and what they may include.

@@ -297,19 +297,18 @@ TEST_F(DeviceTest, MapGivesTheCopiedRowsWithTheirPitch) {
     EXPECT_NE(testing::internal::GetCapturedStderr().find("STAGING"), std::string::npos);
 }
 
-
 // From the device on, heap memory that is freed stays with the process: llvmpipe takes each
 // frame's binned triangles in 64 KB blocks and frees them after the frame, and the next frame
 // takes them again. Given back to the system, they were faulted in anew by every frame (at a
 // million triangles, tens of thousands of pages a frame). 100 MB of blocks is more than glibc
-// keeps by itself (its trim threshold rises to 64 MB at the most). The sanitizers' allocator
-// has a heap of its own.
+// keeps by itself (its trim threshold rises to 64 MB at the most). AddressSanitizer's
+// allocator has a heap of its own.
 TEST_F(DeviceTest, HeapFreedAfterAFrameStaysForTheNext) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "the sanitizer's allocator keeps a heap of its own";
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's allocator keeps a heap of its own";
 #endif
     constexpr size_t kBlock = 64 * 1024, kBlocks = 1600, kPage = 4096;
-    const auto frame = [&] {
+    const auto frame = [] {
         std::vector<void*> blocks(kBlocks);
         for (void*& block : blocks) {
             block = std::malloc(kBlock);
