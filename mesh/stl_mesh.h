@@ -2,7 +2,8 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+
+#include "mesh/model_lists.h"
 
 // One corner as the reader, the welder and the model vertex buffer see it (24 bytes).
 struct ModelVertex {
@@ -19,8 +20,9 @@ struct ModelBounds {
 // A triangle soup: three vertices of its own per triangle, each carrying the face normal.
 class StlMesh {
 public:
-    std::vector<ModelVertex> vertices;
-    std::vector<uint32_t> indices;
+    // Grown without zeroing: the reader writes every element itself, on every core.
+    OwnerFilledList<ModelVertex> vertices;
+    OwnerFilledList<uint32_t> indices;
 
     // Reads a binary STL file and appends its triangles (the mesh is expected to be empty).
     // Returns false, with the lists unchanged, when the file cannot be opened or read, is not

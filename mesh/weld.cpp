@@ -50,7 +50,7 @@ void reserveMore(std::vector<T>& list, size_t count) {
 }
 
 // The preconditions that weld.h states for both welds.
-[[maybe_unused]] bool validIndices(const std::vector<ModelVertex>& vertices, const std::vector<uint32_t>& indices) {
+[[maybe_unused]] bool validIndices(ListView<ModelVertex> vertices, ListView<uint32_t> indices) {
     return std::all_of(indices.begin(), indices.end(),
                        [&](uint32_t i) { return i < vertices.size(); });
 }
@@ -113,8 +113,8 @@ static_assert(kHashRing > kPositionPrefetchDistance, "a key must live until its 
 // call to collect goes on where the last one ended.
 class PositionCollector {
 public:
-    PositionCollector(const std::vector<ModelVertex>& vertices,
-                      const std::vector<uint32_t>& indices, bool infinitiesMatch,
+    PositionCollector(ListView<ModelVertex> vertices,
+                      ListView<uint32_t> indices, bool infinitiesMatch,
                       SlotStore& slots, std::vector<uint32_t>& slotOfCorner)
         : vertex_(vertices.data()), index_(indices.data()), infinitiesMatch_(infinitiesMatch),
           slots_(slots), slotOfCorner_(slotOfCorner),
@@ -187,8 +187,8 @@ private:
 };
 
 // The whole first pass; returns whether any corner has an infinite coordinate.
-bool collectPositions(const std::vector<ModelVertex>& vertices,
-                      const std::vector<uint32_t>& indices, bool infinitiesMatch,
+bool collectPositions(ListView<ModelVertex> vertices,
+                      ListView<uint32_t> indices, bool infinitiesMatch,
                       SlotStore& slots, std::vector<uint32_t>& slotOfCorner,
                       IsolationFilter* isolation) {
     PositionCollector collector(vertices, indices, infinitiesMatch, slots, slotOfCorner);
@@ -310,7 +310,7 @@ uint32_t weldSlots(const SlotStore& slots, const SlotSet& candidateSet, uint32_t
 // become the welded vertices in place: a welded vertex is created by its first slot, and no
 // later than that slot. The welded index list holds each corner's slot on entry and its
 // welded index on return.
-void writeWelded(const std::vector<ModelVertex>& vertices, const std::vector<uint32_t>& indices,
+void writeWelded(ListView<ModelVertex> vertices, ListView<uint32_t> indices,
                  SlotStore& slots, const std::vector<uint32_t>& weldedOfSlot,
                  uint32_t weldedCount, std::vector<uint32_t>& weldedIndices, size_t firstIndex) {
     const uint32_t positionCount = slots.size();
@@ -448,8 +448,8 @@ std::optional<uint32_t> findCandidates(const SlotStore& slots, size_t corners, S
 // Passes 2 and 3 after the first pass. With checkCollapse (the start-up's weld, after a first
 // pass without infinite coordinates), a model that welding crushed gets the exact weld
 // instead, which is the slots as they are; the result says whether it did.
-bool weldAfterFirstPass(const std::vector<ModelVertex>& vertices,
-                        const std::vector<uint32_t>& indices, SlotStore& slots,
+bool weldAfterFirstPass(ListView<ModelVertex> vertices,
+                        ListView<uint32_t> indices, SlotStore& slots,
                         const SlotSet& candidates, uint32_t candidateCount, bool checkCollapse,
                         std::vector<uint32_t>& weldedIndices, size_t firstIndex) {
     // No candidates: no slot merges, every slot is a welded vertex of its own and its sums
@@ -479,7 +479,7 @@ bool weldAfterFirstPass(const std::vector<ModelVertex>& vertices,
 
 } // namespace
 
-void weldVertices(const std::vector<ModelVertex>& vertices, const std::vector<uint32_t>& indices,
+void weldVertices(ListView<ModelVertex> vertices, ListView<uint32_t> indices,
                   std::vector<ModelVertex>& weldedVertices, std::vector<uint32_t>& weldedIndices) {
     assert(weldedVertices.empty() && weldedIndices.empty() && "the outputs must be empty");
     assert(validIndices(vertices, indices) && "every index must name an input vertex");
@@ -510,8 +510,8 @@ void weldVertices(const std::vector<ModelVertex>& vertices, const std::vector<ui
                        weldedIndices, firstIndex);
 }
 
-void weldVerticesExact(const std::vector<ModelVertex>& vertices,
-                       const std::vector<uint32_t>& indices,
+void weldVerticesExact(ListView<ModelVertex> vertices,
+                       ListView<uint32_t> indices,
                        std::vector<ModelVertex>& weldedVertices,
                        std::vector<uint32_t>& weldedIndices) {
     assert(weldedVertices.empty() && weldedIndices.empty() && "the outputs must be empty");
@@ -530,8 +530,8 @@ void weldVerticesExact(const std::vector<ModelVertex>& vertices,
     finishSlots(slots);
 }
 
-bool weldCollapsedModel(const std::vector<ModelVertex>& vertices,
-                        const std::vector<uint32_t>& indices,
+bool weldCollapsedModel(ListView<ModelVertex> vertices,
+                        ListView<uint32_t> indices,
                         const std::vector<uint32_t>& weldedIndices) {
     const auto samePosition = [](const float* a, const float* b) {
         return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
@@ -555,8 +555,8 @@ bool weldCollapsedModel(const std::vector<ModelVertex>& vertices,
 
 // The start-up's choice made plainly: weldVertices, and weldVerticesExact when that crushed
 // the model (into emptied outputs).
-static bool weldBothWays(const std::vector<ModelVertex>& vertices,
-                         const std::vector<uint32_t>& indices,
+static bool weldBothWays(ListView<ModelVertex> vertices,
+                         ListView<uint32_t> indices,
                          std::vector<ModelVertex>& weldedVertices,
                          std::vector<uint32_t>& weldedIndices) {
     weldVertices(vertices, indices, weldedVertices, weldedIndices);
@@ -568,7 +568,7 @@ static bool weldBothWays(const std::vector<ModelVertex>& vertices,
     return true;
 }
 
-bool weldModel(const std::vector<ModelVertex>& vertices, const std::vector<uint32_t>& indices,
+bool weldModel(ListView<ModelVertex> vertices, ListView<uint32_t> indices,
                std::vector<ModelVertex>& weldedVertices, std::vector<uint32_t>& weldedIndices) {
     assert(weldedVertices.empty() && weldedIndices.empty() && "the outputs must be empty");
     assert(validIndices(vertices, indices) && "every index must name an input vertex");

@@ -19,25 +19,25 @@
 // All three welds here spread a large model over every core (std::thread) and give the bits
 // of the one-thread procedure; an allocation failure on any thread reaches the caller as
 // std::bad_alloc after every thread has ended.
-void weldVertices(const std::vector<ModelVertex>& vertices, const std::vector<uint32_t>& indices,
+void weldVertices(ListView<ModelVertex> vertices, ListView<uint32_t> indices,
                   std::vector<ModelVertex>& weldedVertices, std::vector<uint32_t>& weldedIndices);
 
 // The same procedure and outputs, but a corner joins only a welded vertex whose position
 // equals its own (float ==, per component: -0 equals 0, NaN equals nothing).
-void weldVerticesExact(const std::vector<ModelVertex>& vertices,
-                       const std::vector<uint32_t>& indices,
+void weldVerticesExact(ListView<ModelVertex> vertices,
+                       ListView<uint32_t> indices,
                        std::vector<ModelVertex>& weldedVertices,
                        std::vector<uint32_t>& weldedIndices);
 
 // True when welding crushed the model: more than 1 % of the triangles whose three corners had
 // distinct positions ended with fewer than three distinct welded indices. This happens to
 // models drawn in units so small that neighbouring corners lie within the merging distance.
-bool weldCollapsedModel(const std::vector<ModelVertex>& vertices,
-                        const std::vector<uint32_t>& indices,
+bool weldCollapsedModel(ListView<ModelVertex> vertices,
+                        ListView<uint32_t> indices,
                         const std::vector<uint32_t>& weldedIndices);
 
 // The weld of the start-up: weldVertices, and when that crushed the model (weldCollapsedModel)
 // weldVerticesExact in its place. The outputs are as for weldVertices; the result says whether
 // the exact weld was used.
-bool weldModel(const std::vector<ModelVertex>& vertices, const std::vector<uint32_t>& indices,
+bool weldModel(ListView<ModelVertex> vertices, ListView<uint32_t> indices,
                std::vector<ModelVertex>& weldedVertices, std::vector<uint32_t>& weldedIndices);

@@ -184,8 +184,8 @@ void mergePart(std::vector<RangeSlots>& ranges, uint8_t q, std::vector<Origin>& 
 
 } // namespace
 
-bool collectPositionsInParts(const std::vector<ModelVertex>& vertices,
-                             const std::vector<uint32_t>& indices, bool infinitiesMatch,
+bool collectPositionsInParts(ListView<ModelVertex> vertices,
+                             ListView<uint32_t> indices, bool infinitiesMatch,
                              unsigned parts, SlotStore& slots,
                              std::vector<uint32_t>& slotOfCorner) {
     parts = std::min(parts, 254u);

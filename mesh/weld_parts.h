@@ -20,8 +20,8 @@ namespace weld_tables {
 // Each part runs the one-thread pass over a range of corners of its own; the ranges' positions
 // are then merged in range order, and the sums of slots that span ranges finished range after
 // range (weld_parts.cpp says how).
-bool collectPositionsInParts(const std::vector<ModelVertex>& vertices,
-                             const std::vector<uint32_t>& indices, bool infinitiesMatch,
+bool collectPositionsInParts(ListView<ModelVertex> vertices,
+                             ListView<uint32_t> indices, bool infinitiesMatch,
                              unsigned parts, SlotStore& slots,
                              std::vector<uint32_t>& slotOfCorner);
 

@@ -306,7 +306,7 @@ struct BoundsCase {
 
 StlMesh meshOf(std::vector<ModelVertex> vertices) {
     StlMesh mesh;
-    mesh.vertices = std::move(vertices);
+    mesh.vertices.assign(vertices.begin(), vertices.end());
     return mesh;
 }
 

@@ -210,7 +210,7 @@ TEST_P(StlReaderNormals, ComputesFaceNormalFromCorners) {
     StlMesh mesh;
     ASSERT_TRUE(loadBytes(mesh, stlBytes({c.triangle})));
     ASSERT_EQ(mesh.vertices.size(), 3u);
-    EXPECT_EQ(mesh.indices, (std::vector<uint32_t>{0, 1, 2}));
+    EXPECT_EQ(mesh.indices, (OwnerFilledList<uint32_t>{0, 1, 2}));
     for (int k = 0; k < 3; ++k) {
         EXPECT_EQ(0, std::memcmp(mesh.vertices[k].position, c.triangle.corners + 3 * k, 12));
         for (int a = 0; a < 3; ++a)
@@ -239,7 +239,7 @@ TEST(StlReader, DecodesOddRecordsAtUnalignedOffsetsAndSharesNothing) {
     StlMesh mesh;
     ASSERT_TRUE(loadBytes(mesh, stlBytes(triangles)));
     ASSERT_EQ(mesh.vertices.size(), 9u);
-    std::vector<uint32_t> expected(9);
+    OwnerFilledList<uint32_t> expected(9);
     for (uint32_t i = 0; i < 9; ++i)
         expected[i] = i;
     EXPECT_EQ(mesh.indices, expected);

@@ -391,7 +391,7 @@ TEST(WeldEquivalence, LargeDenseInputGrowsTheLookupTables) {
 
 TEST(WeldVerticesExact, MergesOnlyEqualPositions) {
     Welded w;
-    weldVerticesExact({corner(10.0f, 3, 3, 1, 0, 0), corner(10.002f, 3, 3), corner(10.0f, 3, 3, 0, 1, 0),
+    weldVerticesExact(std::vector<ModelVertex>{corner(10.0f, 3, 3, 1, 0, 0), corner(10.002f, 3, 3), corner(10.0f, 3, 3, 0, 1, 0),
                        corner(-0.0f, 0, 0), corner(0, 0, 0), corner(INFINITY, 0, 0),
                        corner(INFINITY, 0, 0), corner(NAN, 0, 0), corner(NAN, 0, 0)},
                       identity(9), w.vertices, w.indices);
@@ -516,7 +516,7 @@ TEST(WeldCollapsedModel, ThresholdIsMoreThanOnePercentOfDistinctTriangles) {
     EXPECT_FALSE(weldCollapsedModel(soup, indices, welded));
     welded[5] = welded[3]; // 2 of 100
     EXPECT_TRUE(weldCollapsedModel(soup, indices, welded));
-    EXPECT_FALSE(weldCollapsedModel({}, {}, {}));
+    EXPECT_FALSE(weldCollapsedModel(std::vector<ModelVertex>(), std::vector<uint32_t>(), {}));
 }
 
 } // namespace

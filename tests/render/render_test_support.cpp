@@ -183,8 +183,8 @@ void TestWindow::pumpMessages() const
 ModelBounds TestModel::bounds() const
 {
     StlMesh mesh;
-    mesh.vertices = vertices;
-    mesh.indices = indices;
+    mesh.vertices.assign(vertices.begin(), vertices.end());
+    mesh.indices.assign(indices.begin(), indices.end());
     return mesh.computeBounds();
 }
 
