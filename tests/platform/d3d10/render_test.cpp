@@ -32,6 +32,27 @@ size_t occurrences(const std::string& text, const std::string& part) {
     return count;
 }
 
+// The layer's notes on (MRTVIEWER_DEBUG_LAYER=1) for the life of the guard, whatever the
+// environment the tests were started in, and the previous setting back after it.
+class DebugLayerNotes {
+public:
+    DebugLayerNotes() {
+        if (const char* value = std::getenv(kName)) previous_ = value, hadValue_ = true;
+        setenv(kName, "1", 1);
+    }
+    ~DebugLayerNotes() {
+        if (hadValue_) setenv(kName, previous_.c_str(), 1);
+        else unsetenv(kName);
+    }
+    DebugLayerNotes(const DebugLayerNotes&) = delete;
+    DebugLayerNotes& operator=(const DebugLayerNotes&) = delete;
+
+private:
+    static constexpr const char* kName = "MRTVIEWER_DEBUG_LAYER";
+    std::string previous_;
+    bool hadValue_ = false;
+};
+
 const Rgba kRed{1, 0, 0, 1};
 const Rgba kGreen{0, 1, 0, 1};
 const Rgba kGray{0.2f, 0.2f, 0.2f, 1};
@@ -455,6 +476,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Binding for reading a texture that is bound for output binds null instead (said once).
 TEST_F(RenderTest, ReadingATextureBoundForOutputBindsNull) {
+    DebugLayerNotes notes;
     Target source;
     Target output;
     makeTarget(source);
@@ -478,6 +500,7 @@ TEST_F(RenderTest, ReadingATextureBoundForOutputBindsNull) {
 
 // Binding for output a texture that is bound for reading removes the reading binding.
 TEST_F(RenderTest, BindingATextureForOutputUnbindsItForReading) {
+    DebugLayerNotes notes;
     Target source;
     Target output;
     makeTarget(source);
@@ -514,6 +537,7 @@ TEST_F(RenderTest, HazardNotesAreSaidOnlyWithTheDebugLayer) {
         device->OMSetRenderTargets(1, sourceViews, nullptr);  // output while read
         platform::gl::setShaderResource(device.get(), 0, source.shaderView.get());  // read while output
     };
+    DebugLayerNotes restored;  // the setting the test was started with comes back after it
     unsetenv("MRTVIEWER_DEBUG_LAYER");
     testing::internal::CaptureStderr();
     provokeBothRules();
