@@ -3,9 +3,6 @@
 // effect_from_file.h's.
 #include <d3dx10.h>
 
-#include <new>
-
-#include "platform/common/report.h"
 #include "platform/d3dx10/effect.h"
 #include "platform/d3dx10/effect_from_file.h"
 
@@ -17,17 +14,10 @@ HRESULT WINAPI D3DX10CreateEffectFromFileA(LPCSTR pFileName, const D3D10_SHADER_
                                            HRESULT* pHResult) {
     const platform::fx::EffectFromFileCall call{pFileName, pDefines, pInclude, pProfile,  HLSLFlags, FXFlags,
                                                 pDevice,   pEffectPool, pPump,  ppEffect, ppErrors,  pHResult};
-    // Memory running out on the way is a failed creation, as Direct3D reports it: E_OUTOFMEMORY,
-    // and a line that says so.
     auto build = [&](const std::string& source, std::vector<platform::fx::Diagnostic>& diagnostics) -> HRESULT {
-        try {
-            platform::fx::EffectBuild effectBuild;
-            if (!platform::fx::buildEffect(source, pDefines, effectBuild, diagnostics)) return E_FAIL;
-            return platform::fx::createEffect(pDevice, std::move(effectBuild), ppEffect, diagnostics);
-        } catch (const std::bad_alloc&) {
-            platform::reportError("D3DX10CreateEffectFromFileA", "out of memory while the effect was built");
-            return E_OUTOFMEMORY;
-        }
+        platform::fx::EffectBuild effectBuild;
+        if (!platform::fx::buildEffect(source, pDefines, effectBuild, diagnostics)) return E_FAIL;
+        return platform::fx::createEffect(pDevice, std::move(effectBuild), ppEffect, diagnostics);
     };
     return platform::fx::createEffectFromFile(call, /*acceptsDefines=*/true, build);
 }

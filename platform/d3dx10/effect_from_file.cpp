@@ -1,6 +1,7 @@
 #include "platform/d3dx10/effect_from_file.h"
 
 #include <cstring>
+#include <new>
 
 #include "platform/common/blob.h"
 #include "platform/common/report.h"
@@ -54,22 +55,35 @@ HRESULT createEffectFromFile(const EffectFromFileCall& call, bool acceptsDefines
         return finish(hr, call.pHResult);
     }
 
-    std::string source;
-    std::string why;
+    // Memory running out on the way (the file's text, either backend's build, the error text)
+    // is a failed creation, as Direct3D reports it: E_OUTOFMEMORY, and a line that says so.
     std::vector<Diagnostic> diagnostics;
-    hr = E_FAIL;
-    switch (readEffectFile(call.pFileName, source, why)) {
-    case EffectFileRead::missing:
-        // A file that cannot be opened is an ordinary result, as with D3DX: no text anywhere.
-        return finish(D3D10_ERROR_FILE_NOT_FOUND, call.pHResult);
-    case EffectFileRead::refused:
-        diagnostics.push_back(Diagnostic{{1, 1}, "X1507", "cannot read the effect file: " + why});
-        break;
-    case EffectFileRead::read:
-        hr = build(source, diagnostics);
-        break;
+    try {
+        std::string source;
+        std::string why;
+        hr = E_FAIL;
+        switch (readEffectFile(call.pFileName, source, why)) {
+        case EffectFileRead::missing:
+            // A file that cannot be opened is an ordinary result, as with D3DX: no text anywhere.
+            return finish(D3D10_ERROR_FILE_NOT_FOUND, call.pHResult);
+        case EffectFileRead::refused:
+            diagnostics.push_back(Diagnostic{{1, 1}, "X1507", "cannot read the effect file: " + why});
+            break;
+        case EffectFileRead::read:
+            hr = build(source, diagnostics);
+            break;
+        }
+    } catch (const std::bad_alloc&) {
+        reportError("D3DX10CreateEffectFromFileA", "out of memory while the effect was built");
+        hr = E_OUTOFMEMORY;
     }
-    if (FAILED(hr) && call.ppErrors) *call.ppErrors = new Blob(formatDiagnostics(call.pFileName, diagnostics));
+    if (FAILED(hr) && call.ppErrors) {
+        try {
+            *call.ppErrors = new Blob(formatDiagnostics(call.pFileName, diagnostics));
+        } catch (const std::bad_alloc&) {
+            // No room for the text either: the result alone says that the creation failed.
+        }
+    }
     return finish(hr, call.pHResult);
 }
 

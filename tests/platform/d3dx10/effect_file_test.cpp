@@ -1,6 +1,8 @@
 // Reading the effect file: a regular file of at most kLargestEffectFile bytes is read whole;
 // anything else is refused at once with the reason, and a file that cannot be opened is missing.
+// Around the read, memory running out in either backend's build is a failed creation.
 #include "platform/d3dx10/effect_file.h"
+#include "platform/d3dx10/effect_from_file.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <string>
 
 namespace platform::fx {
@@ -70,6 +73,33 @@ TEST_F(EffectFileTest, ReadsRegularFilesAndRefusesTheRestAtOnce) {
         EXPECT_EQ(readEffectFile(c.file.c_str(), text, why), c.result);
         EXPECT_EQ(c.result == EffectFileRead::refused ? why : text, c.textOrWhy);
     }
+}
+
+// Either backend's build may run out of memory anywhere (std::bad_alloc): the call then fails
+// with E_OUTOFMEMORY and one line that says so, and no effect, as Direct3D reports it.
+TEST_F(EffectFileTest, MemoryRunningOutInTheBuildIsAFailedCreation) {
+    const std::string file = write("plain.fx", "technique10 tech {}\n");
+    int notADevice = 0;  // the build below never uses the device
+    ID3D10Effect* effect = reinterpret_cast<ID3D10Effect*>(&notADevice);
+    ID3D10Blob* errors = nullptr;
+    HRESULT reported = S_OK;
+    const EffectFromFileCall call{file.c_str(), nullptr, nullptr, "fx_4_0", 0, 0,
+                                  reinterpret_cast<ID3D10Device*>(&notADevice), nullptr, nullptr,
+                                  &effect, &errors, &reported};
+    bool built = false;
+    testing::internal::CaptureStderr();
+    const HRESULT hr = createEffectFromFile(call, true, [&](const std::string& source, std::vector<Diagnostic>&) -> HRESULT {
+        EXPECT_EQ(source, "technique10 tech {}\n");
+        built = true;
+        throw std::bad_alloc();
+    });
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(built);
+    EXPECT_EQ(hr, E_OUTOFMEMORY);
+    EXPECT_EQ(reported, E_OUTOFMEMORY);
+    EXPECT_EQ(effect, nullptr);
+    EXPECT_EQ(said, "D3DX10CreateEffectFromFileA: out of memory while the effect was built\n");
+    if (errors) errors->Release();
 }
 
 }  // namespace
