@@ -160,6 +160,14 @@ bool blankComments(const std::string& original, std::string& source, std::vector
             lineStart = true;
             continue;
         }
+        if (c == '"') {
+            // A string runs to its closing quote or the end of its line, as the lexer reads it;
+            // what looks like a comment inside it is text.
+            lineStart = false;
+            while (i + 1 < source.size() && source[i + 1] != '"' && source[i + 1] != '\n') ++i;
+            if (i + 1 < source.size() && source[i + 1] == '"') ++i;
+            continue;
+        }
         if (c == '/' && i + 1 < source.size() && source[i + 1] == '/') {
             while (i < source.size() && source[i] != '\n') source[i++] = ' ';
             --i;

@@ -50,8 +50,8 @@ struct D3dEffectBuild {
     std::vector<PassShaders> passShaders;  // technique by technique, pass by pass
 };
 
-// The file's text with its comments blanked (line breaks kept), as the parser reads it. A
-// preprocessor directive is an error: this build has no preprocessor of its own.
+// The file's text with its comments blanked (line breaks kept), as the parser reads it; strings
+// are kept whole. A preprocessor directive is an error: this build has no preprocessor of its own.
 bool blankComments(const std::string& original, std::string& source, std::vector<Diagnostic>& diagnostics);
 
 // The compiler's messages, one a line ("file:line:column: Ennnn: text" from Wine's compiler,

@@ -65,6 +65,19 @@ TEST(BlankComments, KeepsEveryLineAndColumnAndRefusesDirectives) {
     EXPECT_EQ(diagnostics[0].pos.column, 3);
 }
 
+// What looks like a comment inside a string is the string's text; a string ends at its closing
+// quote or at the end of its line, as the lexer reads it.
+TEST(BlankComments, KeepsStringsWhole) {
+    const std::string original =
+        "string u = \"http://a/*b\"; // c\nstring v = \"*/ \" /* d */;\nstring w = \"open\nfloat e; // f\n";
+    std::string source;
+    std::vector<Diagnostic> diagnostics;
+    EXPECT_TRUE(platform::fx::blankComments(original, source, diagnostics));
+    EXPECT_EQ(source,
+              "string u = \"http://a/*b\";     \nstring v = \"*/ \"        ;\nstring w = \"open\nfloat e;     \n");
+    EXPECT_TRUE(diagnostics.empty());
+}
+
 const char kEffect[] = R"(float4x4 m;
 float a = 3;
 float2 b;
