@@ -8,7 +8,8 @@
 // of vertices (1..256), then the vertices (missing bytes are zero), then one index per byte
 // (taken modulo the vertex count), so corners can be shared and repeated. Bits 1 to 3 of the
 // flags, plus one, are the number of parts that the welds are cut into (1 to 8): every number
-// must give the reference's bits.
+// must give the reference's bits. An input whose crowded cells would keep the reference busy
+// for seconds is checked against the weld in one part instead (see kReferenceTests).
 #include "mesh/parallel.h"
 #include "mesh/weld.h"
 #include "tests/fuzz/fuzz_check.h"
@@ -18,6 +19,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <map>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -76,54 +81,117 @@ bool sameBits(const std::vector<ModelVertex>& a, const std::vector<ModelVertex>&
     return true;
 }
 
+// One weld's two lists.
+struct Welded {
+    std::vector<ModelVertex> vertices;
+    std::vector<uint32_t> indices;
+};
+
+// What the three welds give for an input: weldVertices and weldVerticesExact on all its
+// indices, and the start-up's choice (weldModel) on its whole triangles.
+struct Welds {
+    Welded near, exact, model;
+    bool modelIsExact = false;
+};
+
+Welds ours(const Input& in, const std::vector<uint32_t>& triangles) {
+    Welds w;
+    weldVertices(in.vertices, in.indices, w.near.vertices, w.near.indices);
+    weldVerticesExact(in.vertices, in.indices, w.exact.vertices, w.exact.indices);
+    w.modelIsExact = weldModel(in.vertices, triangles, w.model.vertices, w.model.indices);
+    return w;
+}
+
+// The reference's welds; the choice is weldCollapsedModel's on the reference's near weld of the
+// whole triangles.
+Welds expected(const Input& in, const std::vector<uint32_t>& triangles) {
+    Welds w;
+    reference::weldVertices(in.vertices, in.indices, w.near.vertices, w.near.indices);
+    reference::weldVerticesExact(in.vertices, in.indices, w.exact.vertices, w.exact.indices);
+    Welded nearTriangles;
+    if (triangles.size() == in.indices.size())  // whole triangles already: welded above
+        nearTriangles = w.near;
+    else
+        reference::weldVertices(in.vertices, triangles, nearTriangles.vertices, nearTriangles.indices);
+    w.modelIsExact = weldCollapsedModel(in.vertices, triangles, nearTriangles.indices);
+    if (w.modelIsExact)
+        reference::weldVerticesExact(in.vertices, triangles, w.model.vertices, w.model.indices);
+    else
+        w.model = nearTriangles;
+    return w;
+}
+
+// The reference scans each unit cell linearly, so one weld of it costs up to the sum over cells
+// of (corners in the cell) x (vertices in the cell) position tests. Random bits put about two
+// thirds of all corners in cell 0 (each coordinate below 1 in size, NaN or huge), and 21,000
+// corners in one cell kept the reference busy for 22 s in this build. Above this many tests the
+// welds are checked against the weld in one part instead, whose bits the reference checks on
+// every smaller input.
+constexpr uint64_t kReferenceTests = 10'000'000;
+
+uint64_t referenceTests(const Input& in) {
+    std::vector<uint64_t> uses(in.vertices.size());
+    for (uint32_t i : in.indices)
+        ++uses[i];
+    struct Cell {
+        uint64_t corners = 0, vertices = 0;
+    };
+    std::map<int64_t, Cell> cells;
+    for (size_t v = 0; v < in.vertices.size(); ++v)
+        if (uses[v] != 0) {
+            Cell& cell = cells[reference::cellKey(in.vertices[v].position)];
+            cell.corners += uses[v];
+            ++cell.vertices;
+        }
+    uint64_t tests = 0;
+    for (const auto& cell : cells)
+        tests += cell.second.corners * cell.second.vertices;
+    return tests;
+}
+
+void expectSame(const Welds& got, const Welds& want) {
+    FUZZ_CHECK(got.near.indices == want.near.indices, "weldVertices: indices differ");
+    FUZZ_CHECK(sameBits(got.near.vertices, want.near.vertices), "weldVertices: vertex bits differ");
+    FUZZ_CHECK(got.exact.indices == want.exact.indices, "weldVerticesExact: indices differ");
+    FUZZ_CHECK(sameBits(got.exact.vertices, want.exact.vertices),
+               "weldVerticesExact: vertex bits differ");
+    FUZZ_CHECK(got.modelIsExact == want.modelIsExact, "weldModel chose the other weld");
+    FUZZ_CHECK(got.model.indices == want.model.indices, "weldModel: indices differ");
+    FUZZ_CHECK(sameBits(got.model.vertices, want.model.vertices), "weldModel: vertex bits differ");
+}
+
+// The parts run one after the other on the calling thread, as on a system without threads. In
+// this instrumented build the threads share the coverage counters, and a weld in 8 parts on
+// helper threads ran a hundred times slower than on one thread (25 s for an input of 512k
+// corners). The parts, whose results must give the reference's bits, are the same either way;
+// the tests run them on threads.
+std::thread noHelper(std::function<void()>) {
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+}
+
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    setThreadStarter(noHelper);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Input in = decode(data, size);
-    const ForcedParts parts(size == 0 ? 1 : 1 + ((data[0] >> 1) & 7));
-
-    std::vector<ModelVertex> vertices, expectedVertices;
-    std::vector<uint32_t> indices, expectedIndices;
-    weldVertices(in.vertices, in.indices, vertices, indices);
-    reference::weldVertices(in.vertices, in.indices, expectedVertices, expectedIndices);
-    FUZZ_CHECK(indices == expectedIndices, "weldVertices: indices differ from the reference");
-    FUZZ_CHECK(sameBits(vertices, expectedVertices),
-               "weldVertices: vertex bits differ from the reference");
-
-    std::vector<ModelVertex> exactVertices, expectedExactVertices;
-    std::vector<uint32_t> exactIndices, expectedExactIndices;
-    weldVerticesExact(in.vertices, in.indices, exactVertices, exactIndices);
-    reference::weldVerticesExact(in.vertices, in.indices, expectedExactVertices,
-                                 expectedExactIndices);
-    FUZZ_CHECK(exactIndices == expectedExactIndices,
-               "weldVerticesExact: indices differ from the reference");
-    FUZZ_CHECK(sameBits(exactVertices, expectedExactVertices),
-               "weldVerticesExact: vertex bits differ from the reference");
-
+    const unsigned parts = size == 0 ? 1 : 1 + ((data[0] >> 1) & 7);
     // The start-up's choice works on whole triangles.
-    std::vector<uint32_t> triangles(in.indices.begin(),
-                                    in.indices.begin() + in.indices.size() / 3 * 3);
-    std::vector<ModelVertex> modelVertices;
-    std::vector<uint32_t> modelIndices;
-    const bool exact = weldModel(in.vertices, triangles, modelVertices, modelIndices);
-    std::vector<ModelVertex> nearVertices, chosenVertices;
-    std::vector<uint32_t> nearIndices, chosenIndices;
-    if (triangles.size() == in.indices.size()) { // whole triangles already: welded above
-        nearVertices = expectedVertices;
-        nearIndices = expectedIndices;
-    } else {
-        reference::weldVertices(in.vertices, triangles, nearVertices, nearIndices);
+    const std::vector<uint32_t> triangles(in.indices.begin(),
+                                          in.indices.begin() + in.indices.size() / 3 * 3);
+    Welds got;
+    {
+        const ForcedParts forced(parts);
+        got = ours(in, triangles);
     }
-    FUZZ_CHECK(exact == weldCollapsedModel(in.vertices, triangles, nearIndices),
-               "weldModel chose the exact weld against weldCollapsedModel");
-    if (exact) {
-        reference::weldVerticesExact(in.vertices, triangles, chosenVertices, chosenIndices);
-    } else {
-        chosenVertices = nearVertices;
-        chosenIndices = nearIndices;
+    if (referenceTests(in) <= kReferenceTests) {
+        expectSame(got, expected(in, triangles));
+    } else if (parts > 1) {
+        const ForcedParts onePart(1);
+        expectSame(got, ours(in, triangles));
     }
-    FUZZ_CHECK(modelIndices == chosenIndices, "weldModel: indices differ from the reference");
-    FUZZ_CHECK(sameBits(modelVertices, chosenVertices),
-               "weldModel: vertex bits differ from the reference");
     return 0;
 }

@@ -82,6 +82,11 @@ write("stl_reader", "grid_5120", stl(large))
 write("weld", "grid_5120", soup(large))
 write("weld", "grid_5120_within_reach", soup(grid(64, 40, d * 0.45)))
 write("weld", "grid_5120_beyond_reach", soup(grid(64, 40, d * 0.55)))
+# 21,000 distinct positions in one unit cell, each a little beyond the merging distance of its
+# neighbours, welded in 8 parts (flags 14): the reference would scan the whole cell for every
+# corner, so this input is checked against the weld in one part.
+crowd = [(0.01 + (k % 145) * d * 1.01, 0.01 + (k // 145) * d * 1.01, 0.5) for k in range(21000)]
+write("weld", "crowded_cell", bytes([14]) + b"".join(vertex(p) for p in crowd))
 
 with open(os.path.join(root, "shaders", "multirendertarget.fx"), "rb") as f:
     program_effect = f.read()
