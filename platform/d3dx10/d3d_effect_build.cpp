@@ -2,6 +2,7 @@
 #include "platform/d3dx10/d3d_effect_build.h"
 
 #include "platform/d3dx10/fx_diagnostics.h"
+#include "platform/d3dx10/fx_lexer.h"
 
 #include <d3dcompiler.h>
 // The reflection interface's identifier is defined here, in its one user.
@@ -151,44 +152,14 @@ bool parseMessage(const std::string& line, Diagnostic& d) {
 bool blankComments(const std::string& original, std::string& source, std::vector<Diagnostic>& diagnostics) {
     source = original;
     bool ok = true;
-    int line = 1;
-    bool lineStart = true;
-    for (size_t i = 0; i < source.size(); ++i) {
-        char c = source[i];
-        if (c == '\n') {
-            ++line;
-            lineStart = true;
-            continue;
-        }
-        if (c == '"') {
-            // A string runs to its closing quote or the end of its line, as the lexer reads it;
-            // what looks like a comment inside it is text.
-            lineStart = false;
-            while (i + 1 < source.size() && source[i + 1] != '"' && source[i + 1] != '\n') ++i;
-            if (i + 1 < source.size() && source[i + 1] == '"') ++i;
-            continue;
-        }
-        if (c == '/' && i + 1 < source.size() && source[i + 1] == '/') {
-            while (i < source.size() && source[i] != '\n') source[i++] = ' ';
-            --i;
-            continue;
-        }
-        if (c == '/' && i + 1 < source.size() && source[i + 1] == '*') {
-            size_t end = source.find("*/", i + 2);
-            end = end == std::string::npos ? source.size() : end + 2;
-            for (; i < end; ++i) {
-                if (source[i] == '\n') ++line;
-                else source[i] = ' ';
-            }
-            --i;
-            continue;
-        }
-        if (c == '#' && lineStart) {
-            diagnostics.push_back(Diagnostic{SourcePos{line, static_cast<int>(i - source.rfind('\n', i))},
-                                             "X1000", "preprocessor directives are not supported by this build"});
+    for (const Skipped& skipped : commentsAndDirectives(original)) {
+        if (!skipped.comment) {
+            diagnostics.push_back(Diagnostic{skipped.pos, "X1000", "preprocessor directives are not supported by this build"});
             ok = false;
+            continue;
         }
-        if (c != ' ' && c != '\t' && c != '\r') lineStart = false;
+        for (size_t i = skipped.begin; i < skipped.end; ++i)
+            if (source[i] != '\n') source[i] = ' ';
     }
     return ok;
 }

@@ -8,6 +8,8 @@
 namespace platform::fx {
 namespace {
 
+enum class NonToken { Token, Space, Directive, Comment };
+
 // Where the tokenizer stands in the text.
 struct Cursor {
     size_t i = 0;
@@ -18,28 +20,29 @@ struct Cursor {
 };
 
 // Skips one run of what is no token: a line break, white space, a directive the preprocessor
-// left (#pragma, #line: the shader compiler's) or a comment. False where a token starts.
-bool skipNonToken(const std::string& s, Cursor& at) {
+// left (#pragma, #line: the shader compiler's) or a comment, and says which it was. Token where
+// a token starts (nothing skipped).
+NonToken skipNonToken(const std::string& s, Cursor& at) {
     const char c = s[at.i];
     if (c == '\n') {
         ++at.i;
         ++at.line;
         at.lineStart = at.i;
         at.atLineStart = true;
-        return true;
+        return NonToken::Space;
     }
     if (std::isspace(static_cast<unsigned char>(c))) {
         ++at.i;
-        return true;
+        return NonToken::Space;
     }
     if (c == '#' && at.atLineStart) {
         while (at.i < s.size() && s[at.i] != '\n') ++at.i;
-        return true;
+        return NonToken::Directive;
     }
     at.atLineStart = false;
     if (c == '/' && at.i + 1 < s.size() && s[at.i + 1] == '/') {
         while (at.i < s.size() && s[at.i] != '\n') ++at.i;
-        return true;
+        return NonToken::Comment;
     }
     if (c == '/' && at.i + 1 < s.size() && s[at.i + 1] == '*') {
         at.i += 2;
@@ -51,9 +54,9 @@ bool skipNonToken(const std::string& s, Cursor& at) {
             ++at.i;
         }
         at.i = std::min(s.size(), at.i + 2);
-        return true;
+        return NonToken::Comment;
     }
-    return false;
+    return NonToken::Token;
 }
 
 // The end of the number that starts at `begin`: letters and digits (hex digits, suffixes),
@@ -111,7 +114,7 @@ std::vector<Token> tokenize(const std::string& s) {
     std::vector<Token> tokens;
     Cursor at;
     while (at.i < s.size()) {
-        if (skipNonToken(s, at)) continue;
+        if (skipNonToken(s, at) != NonToken::Token) continue;
         Token t;
         t.begin = at.i;
         t.pos = at.pos();
@@ -125,6 +128,32 @@ std::vector<Token> tokenize(const std::string& s) {
     end.pos = at.pos();
     tokens.push_back(end);
     return tokens;
+}
+
+std::vector<Skipped> commentsAndDirectives(const std::string& s) {
+    std::vector<Skipped> skipped;
+    Cursor at;
+    while (at.i < s.size()) {
+        const SourcePos pos = at.pos();
+        const size_t begin = at.i;
+        Token t;
+        switch (skipNonToken(s, at)) {
+        case NonToken::Token:
+            t.begin = at.i;
+            scanToken(s, t);
+            at.i = t.end;
+            break;
+        case NonToken::Space:
+            break;
+        case NonToken::Directive:
+            skipped.push_back(Skipped{false, begin, at.i, pos});
+            break;
+        case NonToken::Comment:
+            skipped.push_back(Skipped{true, begin, at.i, pos});
+            break;
+        }
+    }
+    return skipped;
 }
 
 }  // namespace platform::fx

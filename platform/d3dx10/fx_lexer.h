@@ -27,4 +27,15 @@ bool equalsIgnoreCase(const std::string& a, const char* b);
 // Every token of the text, then an End token where the text ends.
 std::vector<Token> tokenize(const std::string& s);
 
+// A comment or a directive that the tokenizer passes over: its byte range and where it starts.
+struct Skipped {
+    bool comment;  // else a directive (a line starting with '#')
+    size_t begin, end;
+    SourcePos pos;
+};
+
+// The comments and directives of the text, in order, as tokenize passes over them (a comment
+// mark inside a string is the string's).
+std::vector<Skipped> commentsAndDirectives(const std::string& s);
+
 }  // namespace platform::fx

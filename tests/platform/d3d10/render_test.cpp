@@ -32,23 +32,25 @@ size_t occurrences(const std::string& text, const std::string& part) {
     return count;
 }
 
-// The layer's notes on (MRTVIEWER_DEBUG_LAYER=1) for the life of the guard, whatever the
-// environment the tests were started in, and the previous setting back after it.
-class DebugLayerNotes {
+// MRTVIEWER_DEBUG_LAYER, which turns the layer's notes on when it is "1", set to `value` (unset
+// for null) for the life of the guard, whatever the environment the tests were started in, and
+// the previous setting back after it.
+class DebugLayerSetting {
 public:
-    DebugLayerNotes() {
-        if (const char* value = std::getenv(kName)) previous_ = value, hadValue_ = true;
-        setenv(kName, "1", 1);
+    explicit DebugLayerSetting(const char* value) {
+        if (const char* previous = std::getenv(kName)) previous_ = previous, hadValue_ = true;
+        set(value);
     }
-    ~DebugLayerNotes() {
-        if (hadValue_) setenv(kName, previous_.c_str(), 1);
-        else unsetenv(kName);
-    }
-    DebugLayerNotes(const DebugLayerNotes&) = delete;
-    DebugLayerNotes& operator=(const DebugLayerNotes&) = delete;
+    ~DebugLayerSetting() { set(hadValue_ ? previous_.c_str() : nullptr); }
+    DebugLayerSetting(const DebugLayerSetting&) = delete;
+    DebugLayerSetting& operator=(const DebugLayerSetting&) = delete;
 
 private:
     static constexpr const char* kName = "MRTVIEWER_DEBUG_LAYER";
+    static void set(const char* value) {
+        if (value) setenv(kName, value, 1);
+        else unsetenv(kName);
+    }
     std::string previous_;
     bool hadValue_ = false;
 };
@@ -476,7 +478,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Binding for reading a texture that is bound for output binds null instead (said once).
 TEST_F(RenderTest, ReadingATextureBoundForOutputBindsNull) {
-    DebugLayerNotes notes;
+    DebugLayerSetting notes("1");
     Target source;
     Target output;
     makeTarget(source);
@@ -500,7 +502,7 @@ TEST_F(RenderTest, ReadingATextureBoundForOutputBindsNull) {
 
 // Binding for output a texture that is bound for reading removes the reading binding.
 TEST_F(RenderTest, BindingATextureForOutputUnbindsItForReading) {
-    DebugLayerNotes notes;
+    DebugLayerSetting notes("1");
     Target source;
     Target output;
     makeTarget(source);
@@ -537,8 +539,7 @@ TEST_F(RenderTest, HazardNotesAreSaidOnlyWithTheDebugLayer) {
         device->OMSetRenderTargets(1, sourceViews, nullptr);  // output while read
         platform::gl::setShaderResource(device.get(), 0, source.shaderView.get());  // read while output
     };
-    DebugLayerNotes restored;  // the setting the test was started with comes back after it
-    unsetenv("MRTVIEWER_DEBUG_LAYER");
+    DebugLayerSetting notes(nullptr);
     testing::internal::CaptureStderr();
     provokeBothRules();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
