@@ -5,7 +5,6 @@
 #include <memory>
 #include <new>
 #include <type_traits>
-#include <utility>
 #include <vector>
 
 // Allocator of a list whose owner writes every new element itself, on every core: growing the
@@ -24,13 +23,11 @@ public:
     T* allocate(size_t n) { return std::allocator<T>().allocate(n); }
     void deallocate(T* p, size_t n) noexcept { std::allocator<T>().deallocate(p, n); }
 
+    // Without arguments only: std::allocator_traits constructs a copy or from arguments as
+    // std::allocator does.
     template <class U>
     void construct(U* p) noexcept(std::is_nothrow_default_constructible<U>::value) {
         ::new (static_cast<void*>(p)) U;
-    }
-    template <class U, class... Args>
-    void construct(U* p, Args&&... args) {
-        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
     }
 };
 
