@@ -122,7 +122,9 @@ Welds expected(const Input& in, const std::vector<uint32_t>& triangles) {
 }
 
 // The reference scans each unit cell linearly, so one weld of it costs up to the sum over cells
-// of (corners in the cell) x (vertices in the cell) position tests. Random bits put about two
+// of (corners in the cell) x (entries in the cell) position tests. A cell's entries are its
+// distinct finite vertices, and one more for each corner whose position has a NaN or infinite
+// coordinate, which may match nothing and enters the cell anew. Random bits put about two
 // thirds of all corners in cell 0 (each coordinate below 1 in size, NaN or huge), and 21,000
 // corners in one cell kept the reference busy for 22 s in this build. Above this many tests the
 // welds are checked against the weld in one part instead, whose bits the reference checks on
@@ -134,18 +136,20 @@ uint64_t referenceTests(const Input& in) {
     for (uint32_t i : in.indices)
         ++uses[i];
     struct Cell {
-        uint64_t corners = 0, vertices = 0;
+        uint64_t corners = 0, entries = 0;
     };
     std::map<int64_t, Cell> cells;
     for (size_t v = 0; v < in.vertices.size(); ++v)
         if (uses[v] != 0) {
-            Cell& cell = cells[reference::cellKey(in.vertices[v].position)];
+            const float* p = in.vertices[v].position;
+            Cell& cell = cells[reference::cellKey(p)];
             cell.corners += uses[v];
-            ++cell.vertices;
+            const bool finite = std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
+            cell.entries += finite ? 1 : uses[v];
         }
     uint64_t tests = 0;
     for (const auto& cell : cells)
-        tests += cell.second.corners * cell.second.vertices;
+        tests += cell.second.corners * cell.second.entries;
     return tests;
 }
 
