@@ -75,23 +75,25 @@ void STDMETHODCALLTYPE Device::IASetPrimitiveTopology(D3D10_PRIMITIVE_TOPOLOGY T
 // (a slot without a buffer reads zeros, as in Direct3D).
 void Device::attachVertexInput() {
     const InputLayout* layout = bindings_.inputLayout.get();
-    GLuint vertexArray = layout ? layout->vertexArray() : emptyVao_;
-    bindVertexArray(gl_, vertexArray);
-    for (UINT slot = 0; layout && slot < PipelineBindings::kVertexSlots; ++slot) {
-        if (!(layout->slotMask() & (1u << slot))) continue;
+    VertexInput input;
+    input.vertexArray = layout ? layout->vertexArray() : emptyVao_;
+    input.slotMask = layout ? layout->slotMask() : 0;
+    for (UINT slot = 0; slot < PipelineBindings::kVertexSlots; ++slot) {
+        if (!(input.slotMask & (1u << slot))) continue;
         const Buffer* buffer = bindings_.vertexBuffers[slot].get();
-        glVertexArrayVertexBuffer(vertexArray, slot, buffer ? buffer->name() : zeroBuffer_,
-                                  buffer ? static_cast<GLintptr>(bindings_.offsets[slot]) : 0,
-                                  buffer ? static_cast<GLsizei>(bindings_.strides[slot]) : 0);
+        input.buffers[slot] = buffer ? buffer->name() : zeroBuffer_;
+        input.offsets[slot] = buffer ? static_cast<GLintptr>(bindings_.offsets[slot]) : 0;
+        input.strides[slot] = buffer ? static_cast<GLsizei>(bindings_.strides[slot]) : 0;
     }
     const Buffer* indices = bindings_.indexBuffer.get();
-    glVertexArrayElementBuffer(vertexArray, indices ? indices->name() : 0);
+    input.indexBuffer = indices ? indices->name() : 0;
+    frame_.attachVertexInput(input);
 }
 
 bool Device::prepareDraw(const char* call) {
     if (!makeCurrent()) return false;
     // Direct3D draws nothing without a vertex shader or a topology.
-    if (gl_.pipeline == 0) {
+    if (bindings_.pipeline == 0) {
         reportNote(drawWithoutShaders_, call,
                    "no shaders are bound (apply an effect pass first); nothing drawn (said once)");
         return false;
@@ -102,18 +104,19 @@ bool Device::prepareDraw(const char* call) {
     }
     // Direct3D 10 cuts strips at the all-ones index; in lists that index is just a vertex
     // number. GL's restart applies to every topology, so it is on for strips only.
-    setPrimitiveRestart(gl_, isStrip(bindings_.primitiveMode));
+    frame_.setPrimitiveRestart(isStrip(bindings_.primitiveMode));
     if (bindings_.inputChanged) {
         attachVertexInput();
         bindings_.inputChanged = false;
     }
+    noteDrawUses();
     return true;
 }
 
 void STDMETHODCALLTYPE Device::Draw(UINT VertexCount, UINT StartVertexLocation) {
     if (VertexCount == 0 || !prepareDraw("ID3D10Device::Draw")) return;
-    glDrawArrays(bindings_.primitiveMode, static_cast<GLint>(StartVertexLocation),
-                 static_cast<GLsizei>(VertexCount));
+    frame_.drawArrays(bindings_.primitiveMode, static_cast<GLint>(StartVertexLocation),
+                      static_cast<GLsizei>(VertexCount));
 }
 
 void STDMETHODCALLTYPE Device::DrawIndexed(UINT IndexCount, UINT StartIndexLocation,
@@ -127,9 +130,8 @@ void STDMETHODCALLTYPE Device::DrawIndexed(UINT IndexCount, UINT StartIndexLocat
     }
     const std::uintptr_t indexSize = bindings_.indexType == GL_UNSIGNED_SHORT ? 2 : 4;
     std::uintptr_t start = bindings_.indexOffset + static_cast<std::uintptr_t>(StartIndexLocation) * indexSize;
-    glDrawElementsBaseVertex(bindings_.primitiveMode, static_cast<GLsizei>(IndexCount),
-                             bindings_.indexType, reinterpret_cast<const void*>(start),
-                             BaseVertexLocation);
+    frame_.drawElements(bindings_.primitiveMode, static_cast<GLsizei>(IndexCount), bindings_.indexType,
+                        start, BaseVertexLocation);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -150,7 +152,7 @@ void Device::unbindShaderResourcesOf(const Texture2D* texture) {
                    "a texture bound for reading (unit %u) is now bound for output; its "
                    "shader-resource binding is removed, as Direct3D 10 does (said once)",
                    unit);
-        bindTextureUnit(gl_, unit, 0);
+        frame_.bindTextureUnit(unit, 0);
         view.reset();
     }
 }
@@ -169,7 +171,7 @@ void Device::updateOutputFramebuffer() {
         key.mips[FramebufferKey::kDepthSlot] = view->mip();
     }
     bindings_.framebuffer = key.empty() ? nullFramebuffer_ : framebuffers_.get(key);
-    bindOutputFramebuffer();
+    recordOutputFramebuffer();
 }
 
 void STDMETHODCALLTYPE Device::OMSetRenderTargets(UINT NumViews,
@@ -202,13 +204,7 @@ void STDMETHODCALLTYPE Device::RSSetViewports(UINT NumViewports, const D3D10_VIE
     }
     if (!makeCurrent()) return;
     // With the upper-left origin a Direct3D viewport is a GL viewport as it stands.
-    for (UINT i = 0; i < NumViewports; ++i) {
-        const D3D10_VIEWPORT& viewport = pViewports[i];
-        glViewportIndexedf(i, static_cast<GLfloat>(viewport.TopLeftX),
-                           static_cast<GLfloat>(viewport.TopLeftY),
-                           static_cast<GLfloat>(viewport.Width), static_cast<GLfloat>(viewport.Height));
-        glDepthRangeIndexed(i, viewport.MinDepth, viewport.MaxDepth);
-    }
+    frame_.setViewports(NumViewports, pViewports);
 }
 
 // Rectangles in pixels from the top left, right and bottom excluded; with the upper-left origin
@@ -229,7 +225,7 @@ void STDMETHODCALLTYPE Device::RSSetScissorRects(UINT NumRects, const D3D10_RECT
         boxes[i][2] = std::max<LONG>(rect.right - rect.left, 0);
         boxes[i][3] = std::max<LONG>(rect.bottom - rect.top, 0);
     }
-    glScissorArrayv(0, 16, &boxes[0][0]);
+    frame_.setScissorBoxes(boxes);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -242,7 +238,13 @@ void STDMETHODCALLTYPE Device::ClearRenderTargetView(ID3D10RenderTargetView* pRe
         return;
     }
     if (!makeCurrent()) return;
-    clearColor(gl_, static_cast<RenderTargetView*>(pRenderTargetView)->clearFramebuffer(), ColorRGBA);
+    RenderTargetView* view = static_cast<RenderTargetView*>(pRenderTargetView);
+    frame_.clearColor(view->clearFramebuffer(), ColorRGBA);
+    if (view->texture()->single()) {
+        noteWholeWrite(view->texture());
+    } else {
+        notePartWrite(view->texture());
+    }
 }
 
 void STDMETHODCALLTYPE Device::ClearDepthStencilView(ID3D10DepthStencilView* pDepthStencilView,
@@ -253,8 +255,13 @@ void STDMETHODCALLTYPE Device::ClearDepthStencilView(ID3D10DepthStencilView* pDe
         return;
     }
     if (!(ClearFlags & D3D10_CLEAR_DEPTH) || !makeCurrent()) return;
-    clearDepth(gl_, static_cast<DepthStencilView*>(pDepthStencilView)->clearFramebuffer(),
-               std::clamp(Depth, 0.0f, 1.0f));
+    DepthStencilView* view = static_cast<DepthStencilView*>(pDepthStencilView);
+    frame_.clearDepth(view->clearFramebuffer(), std::clamp(Depth, 0.0f, 1.0f));
+    if (view->texture()->single()) {
+        noteWholeWrite(view->texture());
+    } else {
+        notePartWrite(view->texture());
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -275,14 +282,17 @@ void STDMETHODCALLTYPE Device::ClearState() {
     bindings_.depthStencil.reset();
     for (GLuint unit = 0; unit < textureUnits(); ++unit) {
         if (!bindings_.shaderResources[unit]) continue;
-        if (current) bindTextureUnit(gl_, unit, 0);
+        if (current) frame_.bindTextureUnit(unit, 0);
         bindings_.shaderResources[unit].reset();
     }
     if (current) bindDefaults();
 }
 
+// The recorded work goes to GL now (so the frame is drawn whole at Present).
 void STDMETHODCALLTYPE Device::Flush() {
-    if (makeCurrent()) glFlush();
+    if (!makeCurrent()) return;
+    runRecordedWork();
+    glFlush();
 }
 
 namespace {
@@ -329,7 +339,8 @@ void STDMETHODCALLTYPE Device::CopyResource(ID3D10Resource* pDstResource,
         reportError(call, "needs two different resources");
         return;
     }
-    if (!makeCurrent()) return;
+    // The copy is made at once: the recorded work that comes before it is run first.
+    if (!prepareForChange()) return;
     Buffer* dstBuffer = asBuffer(pDstResource);
     Buffer* srcBuffer = asBuffer(pSrcResource);
     if (dstBuffer && srcBuffer) {
@@ -344,6 +355,101 @@ void STDMETHODCALLTYPE Device::CopyResource(ID3D10Resource* pDstResource,
     }
     if (!validateTextureCopy(dst->desc(), dst->mapped(), src->desc(), src->mapped())) return;
     copyTexture(*dst, *src);
+}
+
+}  // namespace platform::gl
+
+namespace platform::gl {
+
+// ---------------------------------------------------------------------------------------------
+// The frame's record
+
+void Device::runRecordedWork() {
+    if (frame_.hasPending() && makeCurrent()) frame_.runPending(gl_);
+}
+
+bool Device::prepareForChange() {
+    if (!makeCurrent()) return false;
+    runRecordedWork();
+    changedSinceLastFrame_ = true;
+    return true;
+}
+
+bool Device::finishFrame() {
+    const bool repeat = haveLastFrame_ && !changedSinceLastFrame_ && frameRepeatable_ &&
+                        !frame_.partlyRun() && frame_.sameAs(lastFrame_);
+    if (!repeat) runRecordedWork();
+    // This frame is the one the next is held against (after a repeat the two are the same).
+    std::swap(frame_, lastFrame_);
+    frame_.restart();
+    haveLastFrame_ = true;
+    changedSinceLastFrame_ = false;
+    frameRepeatable_ = true;
+    ++frameNumber_;
+    bufferUseCount_ = 0;
+    return !repeat;
+}
+
+void Device::noteWholeWrite(Texture2D* texture) {
+    switch (texture->frameUse(frameNumber_)) {
+    case FrameUse::kNone:
+        texture->setFrameUse(frameNumber_, FrameUse::kProduced);
+        break;
+    case FrameUse::kRead:  // read as the last frame left it, then overwritten
+        frameRepeatable_ = false;
+        break;
+    case FrameUse::kProduced:
+        break;
+    }
+}
+
+// A draw into it, or a clear of one of its mips: what it holds after depends on what it held.
+void Device::notePartWrite(Texture2D* texture) {
+    if (texture->frameUse(frameNumber_) != FrameUse::kProduced) frameRepeatable_ = false;
+}
+
+void Device::noteRead(Texture2D* texture) {
+    if (texture->frameUse(frameNumber_) == FrameUse::kNone) {
+        texture->setFrameUse(frameNumber_, FrameUse::kRead);
+    }
+}
+
+void Device::noteBufferUse(GLuint buffer, bool wholeWrite) {
+    BufferUse* use = nullptr;
+    for (unsigned i = 0; i < bufferUseCount_; ++i) {
+        if (bufferUses_[i].buffer == buffer) use = &bufferUses_[i];
+    }
+    if (use == nullptr) {
+        if (bufferUseCount_ == kTrackedBuffers) {
+            frameRepeatable_ = false;  // more than are followed: no repeat is recognised
+            return;
+        }
+        use = &bufferUses_[bufferUseCount_++];
+        *use = {buffer, wholeWrite ? FrameUse::kProduced : FrameUse::kRead};
+        return;
+    }
+    if (wholeWrite && use->use == FrameUse::kRead) frameRepeatable_ = false;
+}
+
+// A draw writes its render targets and depth view and reads its shader resources and uniform
+// buffers (whether the pass uses them or not).
+void Device::noteDrawUses() {
+    for (const ComRef<RenderTargetView>& view : bindings_.renderTargets) {
+        if (view) notePartWrite(view->texture());
+    }
+    if (bindings_.depthStencil) notePartWrite(bindings_.depthStencil->texture());
+    for (GLuint unit = 0; unit < textureUnits(); ++unit) {
+        if (const ShaderResourceView* view = bindings_.shaderResources[unit].get()) noteRead(view->texture());
+    }
+    for (GLuint buffer : bindings_.uniformBuffers) {
+        if (buffer != 0) noteBufferUse(buffer, false);
+    }
+}
+
+void Device::uploadUniformBuffer(GLuint buffer, const void* bytes, GLsizeiptr size) {
+    if (!makeCurrent()) return;
+    frame_.uploadUniformBuffer(buffer, bytes, size);
+    noteBufferUse(buffer, true);
 }
 
 }  // namespace platform::gl

@@ -67,6 +67,9 @@ Device::Device(HWND window, SDL_Window* sdlWindow, void* context)
     : window_(window), sdlWindow_(sdlWindow), context_(context),
       framebuffers_([](const FramebufferKey& key) { return makeFramebuffer(key, "ID3D10Device::OMSetRenderTargets"); },
                     [this](GLuint framebuffer) {
+                        // The recorded work may draw to it.
+                        runRecordedWork();
+                        changedSinceLastFrame_ = true;
                         if (gl_.framebuffer == framebuffer) bindFramebuffer(gl_, nullFramebuffer_);
                         if (bindings_.framebuffer == framebuffer) bindings_.framebuffer = nullFramebuffer_;
                         glDeleteFramebuffers(1, &framebuffer);
@@ -81,6 +84,7 @@ void Device::initialiseContext() {
     glGetIntegerv(GL_MAX_UNIFORM_BUFFER_BINDINGS, &bindings);
     initialise(gl_, static_cast<GLuint>(std::clamp<GLint>(units, 0, PipelineBindings::kTextureSlots)),
                static_cast<GLuint>(std::max<GLint>(bindings, 0)));
+    bindings_.uniformBuffers.assign(uniformBindings(), 0);
 
     // Direct3D's window origin and clip depth (see device.h).
     glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
@@ -100,21 +104,30 @@ void Device::initialiseContext() {
     bindDefaults();
 }
 
+// Recorded with the frame, as the calls that change these are.
 void Device::bindDefaults() {
-    for (GLuint unit = 0; unit < textureUnits(); ++unit) bindSampler(gl_, unit, 0);
-    for (GLuint binding = 0; binding < uniformBindings(); ++binding) bindUniformBuffer(gl_, binding, 0);
-    bindProgramPipeline(gl_, 0);
-    bindVertexArray(gl_, emptyVao_);
+    for (GLuint unit = 0; unit < textureUnits(); ++unit) frame_.bindSampler(unit, 0);
+    for (GLuint binding = 0; binding < uniformBindings(); ++binding) {
+        frame_.bindUniformBuffer(binding, 0);
+        bindings_.uniformBuffers[binding] = 0;
+    }
+    frame_.bindProgramPipeline(0);
+    bindings_.pipeline = 0;
+    VertexInput none;
+    none.vertexArray = emptyVao_;
+    frame_.attachVertexInput(none);
+    bindings_.inputChanged = true;  // the next draw attaches its input again
     updateOutputFramebuffer();
     applyDefaultStates();
-    // Direct3D 10's scissor rectangles start empty (glScissor sets every viewport's).
-    glScissor(0, 0, 0, 0);
+    // Direct3D 10's scissor rectangles start empty.
+    const GLint empty[16][4] = {};
+    frame_.setScissorBoxes(empty);
 }
 
 void Device::applyDefaultStates() {
-    applyBlendState(gl_, defaultBlendDesc(), kDefaultBlendFactor, D3D10_DEFAULT_SAMPLE_MASK);
-    applyDepthStencilState(gl_, defaultDepthStencilDesc(), 0);
-    applyRasterizerState(gl_, defaultRasterizerDesc());
+    frame_.applyBlendState(defaultBlendDesc(), kDefaultBlendFactor, D3D10_DEFAULT_SAMPLE_MASK);
+    frame_.applyDepthStencilState(defaultDepthStencilDesc(), 0);
+    frame_.applyRasterizerState(defaultRasterizerDesc());
 }
 
 Device::~Device() {

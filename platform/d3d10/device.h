@@ -20,9 +20,13 @@
 #include <d3d10.h>
 #include <epoxy/gl.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "platform/common/com_object.h"
 #include "platform/common/com_ref.h"
 #include "platform/common/report.h"
+#include "platform/d3d10/frame_record.h"
 #include "platform/d3d10/framebuffer_cache.h"
 #include "platform/d3d10/gl_state_cache.h"
 
@@ -59,8 +63,11 @@ struct PipelineBindings {
     ComRef<DepthStencilView> depthStencil;
     GLuint framebuffer = 0;  // the framebuffer of these views
 
-    // Shader resources bound by the effect.
+    // What the effect applied: its program pipeline (0: none), shader resources and uniform
+    // buffers (one per GL binding point, 0: none).
+    GLuint pipeline = 0;
     ComRef<ShaderResourceView> shaderResources[kTextureSlots];
+    std::vector<GLuint> uniformBuffers;
 };
 
 class Device final : public ID3D10Device {
@@ -134,6 +141,20 @@ public:
     // Present draws to the window's framebuffer, then the output merger's is bound again.
     void bindWindowFramebuffer() { bindFramebuffer(gl_, 0); }
     void bindOutputFramebuffer() { bindFramebuffer(gl_, bindings_.framebuffer); }
+
+    // The frame's work (frame_record.h). Calls of the program are recorded; GL sees them when
+    // the work is run: at Present, or before anything that needs the work done or would change
+    // what it names.
+    // Runs what is recorded and not run yet.
+    void runRecordedWork();
+    // A GL object is about to be deleted, or a resource written outside the record: the
+    // recorded work is run first, and the next frame is drawn whatever it records. False when
+    // no GL call can be made.
+    bool prepareForChange();
+    // Present's end of a frame: runs the frame's work, unless the frame repeats the last one
+    // (the same record, nothing changed in between, and nothing it writes read before it is
+    // overwritten whole): then the last frame's results stand. True when the work was run.
+    bool finishFrame();
     // A vertex array with nothing attached, for draws that read no vertex buffer.
     GLuint emptyVertexArray() const { return emptyVao_; }
 
@@ -148,6 +169,12 @@ public:
     void setBlendState(const D3D10_BLEND_DESC* desc, const FLOAT blendFactor[4], UINT sampleMask);
     void setDepthStencilState(const D3D10_DEPTH_STENCIL_DESC* desc, UINT stencilRef);
     void setRasterizerState(const D3D10_RASTERIZER_DESC* desc);
+    // The whole contents of a uniform buffer, recorded with the frame.
+    void uploadUniformBuffer(GLuint buffer, const void* bytes, GLsizeiptr size);
+    // The effect is about to delete these: bound nowhere any more.
+    void forgetProgramPipeline(GLuint pipeline);
+    void forgetUniformBuffer(GLuint buffer);
+    void forgetSampler(GLuint sampler);
 
 private:
     Device(HWND window, SDL_Window* sdlWindow, void* context);
@@ -169,6 +196,17 @@ private:
     void updateOutputFramebuffer();
     bool prepareDraw(const char* call);
     void attachVertexInput();
+    void recordOutputFramebuffer() { frame_.bindFramebuffer(bindings_.framebuffer); }
+
+    // What the frame being recorded does with the resources it touches, for finishFrame: a
+    // frame repeats the last one only if each texture and uniform buffer it writes is first
+    // overwritten whole (a clear of the whole texture, an upload of the whole buffer), and
+    // none that it reads before that is written later.
+    void noteWholeWrite(Texture2D* texture);
+    void notePartWrite(Texture2D* texture);
+    void noteRead(Texture2D* texture);
+    void noteBufferUse(GLuint buffer, bool wholeWrite);
+    void noteDrawUses();
 
     HWND window_;
     SDL_Window* sdlWindow_;
@@ -189,6 +227,21 @@ private:
     PipelineBindings bindings_;
     GlStateCache gl_;
     FramebufferCache framebuffers_;
+
+    // This frame's record and the last frame's, whose storage they trade at each Present.
+    FrameRecord frame_;
+    FrameRecord lastFrame_;
+    bool haveLastFrame_ = false;
+    bool changedSinceLastFrame_ = true;  // a change outside the record since the last Present
+    bool frameRepeatable_ = true;        // no resource use so far that rules a repeat out
+    std::uint64_t frameNumber_ = 1;      // marks what the texture uses belong to
+    struct BufferUse {
+        GLuint buffer;
+        FrameUse use;
+    };
+    static constexpr unsigned kTrackedBuffers = 32;
+    BufferUse bufferUses_[kTrackedBuffers] = {};
+    unsigned bufferUseCount_ = 0;
 
     // The debug layer's notes (report.h).
     SaidOnce readWhileBound_;

@@ -11,7 +11,9 @@ namespace platform::gl {
 // The device's side
 
 void Device::setProgramPipeline(GLuint pipeline) {
-    if (makeCurrent()) bindProgramPipeline(gl_, pipeline);
+    if (!makeCurrent()) return;
+    frame_.bindProgramPipeline(pipeline);
+    bindings_.pipeline = pipeline;
 }
 
 void Device::setUniformBuffer(UINT binding, GLuint buffer) {
@@ -19,7 +21,9 @@ void Device::setUniformBuffer(UINT binding, GLuint buffer) {
         reportError("ID3D10Device", "uniform buffer binding %u does not exist", binding);
         return;
     }
-    if (makeCurrent()) bindUniformBuffer(gl_, binding, buffer);
+    if (!makeCurrent()) return;
+    frame_.bindUniformBuffer(binding, buffer);
+    bindings_.uniformBuffers[binding] = buffer;
 }
 
 void Device::setShaderResource(UINT unit, ID3D10ShaderResourceView* view) {
@@ -37,7 +41,7 @@ void Device::setShaderResource(UINT unit, ID3D10ShaderResourceView* view) {
                    unit);
         resource = nullptr;
     }
-    bindTextureUnit(gl_, unit, resource ? resource->name() : 0);
+    frame_.bindTextureUnit(unit, resource ? resource->name() : 0);
     bindings_.shaderResources[unit].assign(resource);
 }
 
@@ -46,21 +50,41 @@ void Device::setSampler(UINT unit, GLuint sampler) {
         reportError("ID3D10Device", "sampler unit %u does not exist", unit);
         return;
     }
-    if (makeCurrent()) bindSampler(gl_, unit, sampler);
+    if (makeCurrent()) frame_.bindSampler(unit, sampler);
 }
 
 void Device::setBlendState(const D3D10_BLEND_DESC* desc, const FLOAT blendFactor[4], UINT sampleMask) {
     if (!makeCurrent()) return;
-    applyBlendState(gl_, desc ? *desc : defaultBlendDesc(), blendFactor ? blendFactor : kDefaultBlendFactor,
-                    sampleMask);
+    frame_.applyBlendState(desc ? *desc : defaultBlendDesc(), blendFactor ? blendFactor : kDefaultBlendFactor,
+                           sampleMask);
 }
 
 void Device::setDepthStencilState(const D3D10_DEPTH_STENCIL_DESC* desc, UINT stencilRef) {
-    if (makeCurrent()) applyDepthStencilState(gl_, desc ? *desc : defaultDepthStencilDesc(), stencilRef);
+    if (makeCurrent()) frame_.applyDepthStencilState(desc ? *desc : defaultDepthStencilDesc(), stencilRef);
 }
 
 void Device::setRasterizerState(const D3D10_RASTERIZER_DESC* desc) {
-    if (makeCurrent()) applyRasterizerState(gl_, desc ? *desc : defaultRasterizerDesc());
+    if (makeCurrent()) frame_.applyRasterizerState(desc ? *desc : defaultRasterizerDesc());
+}
+
+// Deleting a GL object: what is recorded runs first, the object is unbound everywhere, and the
+// next frame is drawn in full (GL may hand the name out again).
+void Device::forgetProgramPipeline(GLuint pipeline) {
+    if (!prepareForChange()) return;
+    gl::forgetProgramPipeline(gl_, pipeline);
+    if (pipeline != 0 && bindings_.pipeline == pipeline) bindings_.pipeline = 0;
+}
+
+void Device::forgetUniformBuffer(GLuint buffer) {
+    if (!prepareForChange()) return;
+    gl::forgetUniformBuffer(gl_, buffer);
+    for (GLuint& bound : bindings_.uniformBuffers) {
+        if (buffer != 0 && bound == buffer) bound = 0;
+    }
+}
+
+void Device::forgetSampler(GLuint sampler) {
+    if (prepareForChange()) gl::forgetSampler(gl_, sampler);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -96,20 +120,28 @@ void setRasterizerState(ID3D10Device* device, const D3D10_RASTERIZER_DESC* desc)
     if (device) toDevice(device)->setRasterizerState(desc);
 }
 
+void uploadUniformBuffer(ID3D10Device* device, GLuint buffer, const void* bytes, GLsizeiptr size) {
+    if (device) toDevice(device)->uploadUniformBuffer(buffer, bytes, size);
+}
+
 bool makeContextCurrent(ID3D10Device* device) {
     return device != nullptr && toDevice(device)->makeCurrent();
 }
 
+bool prepareForGlChange(ID3D10Device* device) {
+    return device != nullptr && toDevice(device)->prepareForChange();
+}
+
 void forgetProgramPipeline(ID3D10Device* device, GLuint pipeline) {
-    if (makeContextCurrent(device)) gl::forgetProgramPipeline(toDevice(device)->glState(), pipeline);
+    if (device) toDevice(device)->forgetProgramPipeline(pipeline);
 }
 
 void forgetUniformBuffer(ID3D10Device* device, GLuint buffer) {
-    if (makeContextCurrent(device)) gl::forgetUniformBuffer(toDevice(device)->glState(), buffer);
+    if (device) toDevice(device)->forgetUniformBuffer(buffer);
 }
 
 void forgetSampler(ID3D10Device* device, GLuint sampler) {
-    if (makeContextCurrent(device)) gl::forgetSampler(toDevice(device)->glState(), sampler);
+    if (device) toDevice(device)->forgetSampler(sampler);
 }
 
 }  // namespace platform::gl

@@ -2,8 +2,9 @@
 // to the device when it is applied, and an effect tells the device before it deletes its GL
 // objects. The device owns every binding (so ClearState, the render-target/shader-resource
 // hazard rules and the record of what GL has bound live in one place); the effect owns the GL
-// objects it passes, and makes no binding call of its own. All calls happen on the device's
-// thread with its GL context current.
+// objects it passes, and makes no binding or drawing call of its own: the device records the
+// frame's work and runs it later (frame_record.h). All calls happen on the device's thread with
+// its GL context current.
 #pragma once
 
 #include <d3d10.h>
@@ -30,10 +31,17 @@ void setDepthStencilState(ID3D10Device* device, const D3D10_DEPTH_STENCIL_DESC* 
                           UINT stencilRef);
 void setRasterizerState(ID3D10Device* device, const D3D10_RASTERIZER_DESC* desc);
 
-// Makes the device's GL context current, for the effect's own GL work (uploads, and deleting
-// its objects after the window is gone: the device then uses a hidden window of its own).
-// False when no GL call can be made; the effect then skips its GL calls.
+// The whole contents of a uniform buffer (`size` bytes, copied at once), uploaded in order with
+// the device's other work.
+void uploadUniformBuffer(ID3D10Device* device, GLuint buffer, const void* bytes, GLsizeiptr size);
+
+// Makes the device's GL context current, for the effect's own GL work (making its objects; after
+// the window is gone the device uses a hidden window of its own). False when no GL call can be
+// made; the effect then skips its GL calls.
 bool makeContextCurrent(ID3D10Device* device);
+// The same before the effect deletes GL objects or changes their contents outside a pass: the
+// device first carries out the work it has recorded, which may name them.
+bool prepareForGlChange(ID3D10Device* device);
 
 // The effect is about to delete these GL objects: wherever the device has one bound, it binds 0
 // instead, so that a name GL hands out again is never taken for one still bound.

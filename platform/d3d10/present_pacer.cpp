@@ -29,4 +29,9 @@ void PresentPacer::wait(Clock::duration refreshPeriod, unsigned syncInterval) {
     lastReturn_ = std::max(timing_.now(), slot);
 }
 
+void PresentPacer::returnedAt(Clock::time_point at) {
+    started_ = true;
+    lastReturn_ = at;
+}
+
 }  // namespace platform::gl

@@ -31,6 +31,9 @@ public:
     // Waits until the present may return, slots refreshPeriod apart. The first call returns at
     // once and starts the slots.
     void wait(Clock::duration refreshPeriod, unsigned syncInterval);
+    // A present returned at `at` without this pacer (the display's vertical blank did the
+    // waiting): the slots go on from there, so a paced present never follows it within a period.
+    void returnedAt(Clock::time_point at);
 
 private:
     Timing timing_;

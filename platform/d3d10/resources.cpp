@@ -20,7 +20,7 @@ Buffer::Buffer(Device* device, const D3D10_BUFFER_DESC& desc, const void* initia
 }
 
 Buffer::~Buffer() {
-    if (device_->makeCurrent()) glDeleteBuffers(1, &name_);
+    if (device_->prepareForChange()) glDeleteBuffers(1, &name_);
 }
 
 void STDMETHODCALLTYPE Buffer::GetType(D3D10_RESOURCE_DIMENSION* rType) {
@@ -90,7 +90,7 @@ Texture2D::Texture2D(Device* device, const D3D10_TEXTURE2D_DESC& desc, const Tex
 
 Texture2D::~Texture2D() {
     if (name_ == 0) return;
-    if (device_->makeCurrent()) {
+    if (device_->prepareForChange()) {
         device_->forgetTexture(name_);
         glDeleteTextures(1, &name_);
     }
@@ -178,7 +178,7 @@ ShaderResourceView::ShaderResourceView(Device* device, Texture2D* texture, UINT 
 }
 
 ShaderResourceView::~ShaderResourceView() {
-    if (textureView_ != 0 && device_->makeCurrent()) glDeleteTextures(1, &textureView_);
+    if (textureView_ != 0 && device_->prepareForChange()) glDeleteTextures(1, &textureView_);
 }
 
 void STDMETHODCALLTYPE ShaderResourceView::GetResource(ID3D10Resource** ppResource) {
@@ -221,7 +221,7 @@ InputLayout::InputLayout(Device* device, const std::vector<VertexAttribute>& att
 }
 
 InputLayout::~InputLayout() {
-    if (device_->makeCurrent()) glDeleteVertexArrays(1, &vertexArray_);
+    if (device_->prepareForChange()) glDeleteVertexArrays(1, &vertexArray_);
 }
 
 Texture2D* asTexture2D(ID3D10Resource* resource) { return dynamic_cast<Texture2D*>(resource); }

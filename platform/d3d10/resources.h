@@ -10,6 +10,7 @@
 #include "platform/common/com_ref.h"
 #include "platform/d3d10/device_child.h"
 #include "platform/d3d10/formats.h"
+#include "platform/d3d10/frame_record.h"
 #include "platform/d3d10/validation.h"
 
 namespace platform::gl {
@@ -53,11 +54,21 @@ public:
     bool mapped() const { return mapped_; }
     UINT rowPitch() const { return desc_.Width * format_.bytesPerPixel; }
     std::vector<std::uint8_t>& memory() { return memory_; }
+    // One mip and one slice: a clear of its view overwrites all of it.
+    bool single() const { return desc_.MipLevels == 1 && desc_.ArraySize == 1; }
+    // What frame `frame` has done with the texture so far (the device's record).
+    FrameUse frameUse(std::uint64_t frame) const { return useFrame_ == frame ? use_ : FrameUse::kNone; }
+    void setFrameUse(std::uint64_t frame, FrameUse use) {
+        useFrame_ = frame;
+        use_ = use;
+    }
 
 private:
     D3D10_TEXTURE2D_DESC desc_;
     const TextureFormat& format_;
     GLuint name_ = 0;
+    std::uint64_t useFrame_ = 0;
+    FrameUse use_ = FrameUse::kNone;
     std::vector<std::uint8_t> memory_;
     bool mapped_ = false;
 };
@@ -73,7 +84,7 @@ public:
         : DeviceChild<Iface, Iid, IID_ID3D10View, IID_ID3D10DeviceChild>(device),
           texture_(texture), mip_(mip) {}
     ~OutputView() override {
-        if (clearFramebuffer_ != 0 && this->device_->makeCurrent()) {
+        if (clearFramebuffer_ != 0 && this->device_->prepareForChange()) {
             glDeleteFramebuffers(1, &clearFramebuffer_);
         }
     }

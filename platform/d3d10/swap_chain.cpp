@@ -25,6 +25,7 @@
 #include "platform/d3d10/default_states.h"
 #include "platform/d3d10/device.h"
 #include "platform/d3d10/present_pacer.h"
+#include "platform/d3d10/present_stats.h"
 #include "platform/d3d10/resources.h"
 #include "platform/d3d10/validation.h"
 #include "platform/d3d10/vblank_check.h"
@@ -144,7 +145,7 @@ public:
     }
 
     ~SwapChain() override {
-        if (device_->makeCurrent()) {
+        if (device_->prepareForChange()) {
             glDeleteFramebuffers(1, &readFramebuffer_);
             windowCopy_.destroy(device_->glState());
         }
@@ -163,29 +164,25 @@ public:
         }
         setSwapInterval(vblank_ ? static_cast<int>(SyncInterval) : 0);
 
+        // The frame's work, unless it repeats the last frame's; then the image is the last one.
+        const bool drawn = device_->finishFrame();
         int width = 0;
         int height = 0;
         SDL_GL_GetDrawableSize(window, &width, &height);
-        // The window's framebuffer is bound while it is drawn to and swapped: Mesa's swap only
-        // flushes what went to the bound window framebuffer.
-        device_->bindWindowFramebuffer();
-        if (width > 0 && height > 0) {
-            GLint srcWidth = static_cast<GLint>(desc_.BufferDesc.Width);
-            GLint srcHeight = static_cast<GLint>(desc_.BufferDesc.Height);
-            bool sameSize = srcWidth == width && srcHeight == height;
-            // Row 0 of the back buffer (its top) goes to the top of the window; Direct3D's
-            // scissor state has no say here.
-            if (sameSize && windowCopy_.ready()) {
-                windowCopy_.draw(device_->glState(), device_->emptyVertexArray(), backBuffer_->name(),
-                                 width, height);
-            } else {
-                blitWholeFramebuffer(device_->glState(), readFramebuffer_, srcWidth, srcHeight, 0, 0,
-                                     height, width, 0, sameSize ? GL_NEAREST : GL_LINEAR);
-            }
+        // The window needs the image when it is new, and when the window lost or resized what
+        // it showed.
+        const unsigned exposures = windowExposures(desc_.OutputWindow);
+        const bool show = drawn || !shownOnce_ || exposures != shownExposures_ || width != shownWidth_ ||
+                          height != shownHeight_;
+        if (show) {
+            copyToWindow(window, width, height);
+            shownOnce_ = true;
+            shownExposures_ = exposures;
+            shownWidth_ = width;
+            shownHeight_ = height;
         }
-        SDL_GL_SwapWindow(window);
-        device_->bindOutputFramebuffer();
-        pace(SyncInterval);
+        pace(SyncInterval, show);
+        stats_.count(drawn, show);
         return S_OK;
     }
 
@@ -207,21 +204,51 @@ public:
     }
 
 private:
+    // The back buffer to the window's framebuffer, and the swap.
+    void copyToWindow(SDL_Window* window, int width, int height) {
+        // The window's framebuffer is bound while it is drawn to and swapped: Mesa's swap only
+        // flushes what went to the bound window framebuffer.
+        device_->bindWindowFramebuffer();
+        if (width > 0 && height > 0) {
+            GLint srcWidth = static_cast<GLint>(desc_.BufferDesc.Width);
+            GLint srcHeight = static_cast<GLint>(desc_.BufferDesc.Height);
+            bool sameSize = srcWidth == width && srcHeight == height;
+            // Row 0 of the back buffer (its top) goes to the top of the window; Direct3D's
+            // scissor state has no say here.
+            if (sameSize && windowCopy_.ready()) {
+                windowCopy_.draw(device_->glState(), device_->emptyVertexArray(), backBuffer_->name(),
+                                 width, height);
+            } else {
+                blitWholeFramebuffer(device_->glState(), readFramebuffer_, srcWidth, srcHeight, 0, 0,
+                                     height, width, 0, sameSize ? GL_NEAREST : GL_LINEAR);
+            }
+        }
+        SDL_GL_SwapWindow(window);
+        device_->bindOutputFramebuffer();
+    }
+
     void setSwapInterval(int interval) {
         if (interval == swapInterval_) return;
         SDL_GL_SetSwapInterval(interval);
         swapInterval_ = interval;
     }
 
-    void pace(UINT syncInterval) {
-        if (vblank_) {
+    // `swapped`: the image went to the window, whose swap waits for the vertical blank where
+    // there is one. A present that did not swap is paced like one on a display without it.
+    void pace(UINT syncInterval, bool swapped) {
+        const auto period = std::chrono::duration_cast<Clock::duration>(refreshPeriod_);
+        if (vblank_ && swapped) {
             // Trust the vertical blank until the presents show that the swap does not wait.
-            if (vblankCheck_.waits(Clock::now(), syncInterval)) return;
+            const Clock::time_point returned = Clock::now();
+            if (vblankCheck_.waits(returned, syncInterval)) {
+                pacer_.returnedAt(returned);
+                return;
+            }
             vblank_ = false;
             setSwapInterval(0);
         }
         if (syncInterval == 0) return;
-        pacer_.wait(std::chrono::duration_cast<Clock::duration>(refreshPeriod_), syncInterval);
+        pacer_.wait(period, syncInterval);
     }
 
     ComRef<Device> device_;
@@ -234,6 +261,13 @@ private:
     std::chrono::duration<double> refreshPeriod_{1.0 / 60.0};
     VblankCheck vblankCheck_{std::chrono::duration<double>(1.0 / 60.0)};
     PresentPacer pacer_;
+    PresentStats stats_;
+    // What the window shows: whether it has been given an image yet, and the exposures and
+    // drawable size it was given the last one at.
+    bool shownOnce_ = false;
+    unsigned shownExposures_ = 0;
+    int shownWidth_ = 0;
+    int shownHeight_ = 0;
     SaidOnce saidNoWindow_;
 };
 

@@ -16,7 +16,7 @@ HRESULT Effect::applyPass(Pass& pass) {
         ConstantBuffer& cb = cbuffer(index);
         GLuint buffer = buffers_[static_cast<size_t>(index)];
         if (cb.dirty) {
-            glNamedBufferSubData(buffer, 0, cb.size, cb.image.data());
+            gl::uploadUniformBuffer(device, buffer, cb.image.data(), cb.size);
             cb.dirty = false;
         }
         gl::setUniformBuffer(device, cb.binding, buffer);
@@ -48,7 +48,7 @@ HRESULT Effect::applyPass(Pass& pass) {
 Effect::~Effect() {
     releaseViews();
     // No GL context any more: the GL objects went with it.
-    if (!gl::makeContextCurrent(device_.get())) return;
+    if (!gl::prepareForGlChange(device_.get())) return;
     forgetBindings();
     deleteGlObjects();
 }

@@ -13,6 +13,9 @@ struct WindowRecord {
     SDL_Window* sdlWindow;
     WNDPROC windowProc;
     bool destroying;  // DestroyWindow has begun: WM_DESTROY is being sent
+    // How many times the window system asked for its contents again (exposed, shown, restored
+    // or resized): each is a present that must reach the window.
+    unsigned exposures = 0;
 };
 
 // The record of a live window, or null.

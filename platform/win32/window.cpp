@@ -41,6 +41,25 @@ std::uintptr_t nextHandle = 0x10010;  // handles are never reused
 // The only window style the layer supports, with or without WS_VISIBLE.
 bool supportedStyle(DWORD dwStyle) { return (dwStyle & ~static_cast<DWORD>(WS_VISIBLE)) == WS_OVERLAPPEDWINDOW; }
 
+// Counts, as SDL takes them from the window system (whoever reads the queue, and when), the
+// events after which a window must be given its image again.
+int countExposures(void*, SDL_Event* event) {
+    if (event->type != SDL_WINDOWEVENT) return 0;
+    switch (event->window.event) {
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_RESIZED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+        if (WindowRecord* record = platform::findWindowBySdlId(event->window.windowID)) ++record->exposures;
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
 // Brings up SDL's video subsystem once; on failure says why on stderr.
 bool startVideo() {
     if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
@@ -57,6 +76,7 @@ bool startVideo() {
     }
     // Characters arrive as SDL text input events, which the queue turns into WM_CHAR.
     SDL_StartTextInput();
+    SDL_AddEventWatch(countExposures, nullptr);
     return true;
 }
 
@@ -79,6 +99,11 @@ bool videoReady() { return SDL_WasInit(SDL_INIT_VIDEO) != 0; }
 SDL_Window* sdlWindowFromHandle(HWND hWnd) {
     WindowRecord* record = findWindow(hWnd);
     return record ? record->sdlWindow : nullptr;
+}
+
+unsigned windowExposures(HWND hWnd) {
+    WindowRecord* record = findWindow(hWnd);
+    return record ? record->exposures : 0;
 }
 
 HINSTANCE processInstance() {

@@ -12,4 +12,9 @@ namespace platform {
 // destroyed or never made). Windows are created with SDL_WINDOW_OPENGL.
 SDL_Window* sdlWindowFromHandle(HWND hWnd);
 
+// How many times the window system has asked for the window's contents again (exposed, shown,
+// restored, resized) so far: Present copies its image to the window again when it changes.
+// 0 for a handle that is not a live window.
+unsigned windowExposures(HWND hWnd);
+
 }  // namespace platform

@@ -20,11 +20,20 @@ for corner in 0,0 799,0 0,799 799,799; do
     esac
 done
 
+# At rest the frames repeat the settled picture: they are presented, but not drawn again.
+read -r presents drawn < <(render_counts) || e2e_fail "the viewer wrote no counts of its presents"
+render__wait_frames "$wid" 30 60 || e2e_fail "the viewer stopped presenting at rest"
+read -r presentsAfter drawnAfter < <(render_counts)
+[ "$drawnAfter" -eq "$drawn" ] \
+    || e2e_fail "at rest $((drawnAfter - drawn)) of $((presentsAfter - presents)) frames were drawn again"
+
 # A drag to the right turns the model: the image changes, and by a lot.
 e2e_drag "$wid" 300 400 450 400
 render_still "$wid" "$shots/dragged.png"
 changed="$(render_differing "$shots/start.png" "$shots/dragged.png")"
 [ "$changed" -gt 20000 ] || e2e_fail "a drag changed only $changed pixels"
+read -r _ drawnAfterDrag < <(render_counts)
+[ "$drawnAfterDrag" -gt "$drawnAfter" ] || e2e_fail "the drag was not drawn"
 
 # Wheel forward: the camera comes closer and the model covers more of the window.
 before="$(render_model_pixels "$shots/dragged.png")"

@@ -24,7 +24,7 @@ mkdir -p "$shots"
 linux="$E2E_TMP/linux"
 mkdir -p "$linux"
 cp "$WINDOWS_RUNDIR/Saba2.stl" "$WINDOWS_RUNDIR/multirendertarget.fx" "$linux/"
-E2E_VIEWER="$WINDOWS_LINUX_VIEWER" e2e_start_viewer "$linux"
+MRTVIEWER_PRESENT_STATS="$RENDER_STATS" E2E_VIEWER="$WINDOWS_LINUX_VIEWER" e2e_start_viewer "$linux"
 wid="$(e2e_find_window "$RENDER_TITLE" 60)" || e2e_fail "no main window of the Linux build"
 render_still "$wid" "$shots/linux-start.png"
 e2e_drag "$wid" 300 400 450 400
@@ -32,6 +32,8 @@ render_still "$wid" "$shots/linux-dragged.png"
 e2e_close_window "$wid"
 e2e_wait_exit 30
 e2e_expect_eq "the Linux build's exit status" 0 "$E2E_EXIT_STATUS"
+# Wine's Direct3D presents every frame to the window: its frames are counted there.
+rm -f "$RENDER_STATS"
 
 # The Windows build's, the same steps.
 run="$E2E_TMP/run"

@@ -55,6 +55,8 @@ protected:
                   S_OK);
         // The composite pass reads a texture through a sampler and a constant buffer.
         ASSERT_EQ(effect->GetTechniqueByName("tech")->GetPassByName("p1")->Apply(0), S_OK);
+        // The device records its work; Flush hands it to GL.
+        device->Flush();
     }
     GlStateCache& cache() { return platform::gl::toDevice(device.get())->glState(); }
 };
