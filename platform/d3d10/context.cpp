@@ -339,8 +339,15 @@ void STDMETHODCALLTYPE Device::CopyResource(ID3D10Resource* pDstResource,
         reportError(call, "needs two different resources");
         return;
     }
-    // The copy is made at once: the recorded work that comes before it is run first.
-    if (!prepareForChange()) return;
+    // The copy is made at once, after the recorded work that comes before it. A copy into
+    // processor memory (a read-back) changes nothing a frame uses.
+    Texture2D* dstTexture = asTexture2D(pDstResource);
+    if (dstTexture && dstTexture->staging()) {
+        if (!makeCurrent()) return;
+        runRecordedWork();
+    } else if (!prepareForChange()) {
+        return;
+    }
     Buffer* dstBuffer = asBuffer(pDstResource);
     Buffer* srcBuffer = asBuffer(pSrcResource);
     if (dstBuffer && srcBuffer) {
@@ -378,7 +385,11 @@ bool Device::prepareForChange() {
 bool Device::finishFrame() {
     const bool repeat = haveLastFrame_ && !changedSinceLastFrame_ && frameRepeatable_ &&
                         !frame_.partlyRun() && frame_.sameAs(lastFrame_);
-    if (!repeat) runRecordedWork();
+    if (repeat) {
+        ++repeatedFrames_;
+    } else {
+        runRecordedWork();
+    }
     // This frame is the one the next is held against (after a repeat the two are the same).
     std::swap(frame_, lastFrame_);
     frame_.restart();

@@ -155,6 +155,8 @@ public:
     // (the same record, nothing changed in between, and nothing it writes read before it is
     // overwritten whole): then the last frame's results stand. True when the work was run.
     bool finishFrame();
+    // How many frames finishFrame found to repeat the last one, so far.
+    std::uint64_t repeatedFrames() const { return repeatedFrames_; }
     // A vertex array with nothing attached, for draws that read no vertex buffer.
     GLuint emptyVertexArray() const { return emptyVao_; }
 
@@ -235,6 +237,7 @@ private:
     bool changedSinceLastFrame_ = true;  // a change outside the record since the last Present
     bool frameRepeatable_ = true;        // no resource use so far that rules a repeat out
     std::uint64_t frameNumber_ = 1;      // marks what the texture uses belong to
+    std::uint64_t repeatedFrames_ = 0;
     struct BufferUse {
         GLuint buffer;
         FrameUse use;

@@ -1,0 +1,330 @@
+// A frame that repeats the last one is not drawn again, and everything that could make it
+// differ draws it again: a frame made of the same calls with the same values, nothing written
+// in between, keeps the last frame's picture bit for bit; one different constant byte, bound
+// view or state, a resource written between frames, or a frame whose result depends on what the
+// last one left, is drawn; a window that lost its contents gets the picture again. The frame
+// that repeats allocates nothing.
+#include <SDL.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <new>
+
+#include "device_fixture.h"
+#include "platform/d3d10/default_states.h"
+#include "platform/d3d10/device.h"
+#include "platform/win32/window_handles.h"
+
+// Last: Xlib's macros (None, Bool, ...) would break GoogleTest's headers.
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+// Every allocation through operator new in this test program, counted. (The compiler takes
+// a free of what operator new returned for a mismatch; here operator new is malloc.)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+namespace {
+std::atomic<long> allocations{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* memory = std::malloc(size ? size : 1)) return memory;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete[](void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
+
+namespace d3d10test {
+namespace {
+
+// The source texture sampled over the whole target, times a tint from a uniform buffer.
+const char* const kTintedFS = R"(#version 450
+layout(location = 0) in vec2 vertexUv;
+layout(binding = 0) uniform sampler2D tex;
+layout(std140, binding = 0) uniform Tint { vec4 tint; };
+layout(location = 0) out vec4 target0;
+void main() { target0 = texture(tex, vertexUv) * tint; }
+)";
+
+const FLOAT kBlack[4] = {0, 0, 0, 1};
+const FLOAT kWhite[4] = {1, 1, 1, 1};
+const FLOAT kGreen[4] = {0, 1, 0, 1};
+const FLOAT kRed[4] = {1, 0, 0, 1};
+const FLOAT kBlue[4] = {0, 0, 1, 1};
+
+// The quad's vertex: position, then texture coordinate.
+struct QuadVertex {
+    float position[3];
+    float uv[2];
+};
+
+// One draw of a frame: a source texture, tinted, into the bound target with a blend state.
+struct Draw {
+    ID3D10ShaderResourceView* source;
+    float tint[4];
+    const D3D10_BLEND_DESC* blend;  // null: the default (no blending)
+};
+
+class FrameRepeatTest : public DeviceTest {
+public:
+    void SetUp() override {
+        DeviceTest::SetUp();
+        if (HasFatalFailure()) return;
+        pass = new GlslPass(kTexturedVS, kTintedFS);
+        std::vector<unsigned char> signature = quadSignature();
+        ASSERT_EQ(device->CreateInputLayout(quadLayout(), 2, signature.data(), signature.size(), &quadInput), S_OK);
+        const QuadVertex quad[4] = {{{-1, 1, 0.5f}, {0, 0}}, {{1, 1, 0.5f}, {1, 0}},
+                                    {{-1, -1, 0.5f}, {0, 1}}, {{1, -1, 0.5f}, {1, 1}}};
+        makeVertexBuffer(quadBuffer, quad, sizeof quad);
+        glCreateBuffers(1, &tintBuffer);
+        glNamedBufferData(tintBuffer, 16, nullptr, GL_DYNAMIC_DRAW);
+        for (Target* target : {&white, &red, &blue, &output, &other}) makeTarget(*target);
+        device->ClearRenderTargetView(white.renderView.get(), kWhite);
+        device->ClearRenderTargetView(red.renderView.get(), kRed);
+        device->ClearRenderTargetView(blue.renderView.get(), kBlue);
+        additive = platform::gl::defaultBlendDesc();
+        additive.BlendEnable[0] = TRUE;
+        additive.SrcBlend = additive.DestBlend = D3D10_BLEND_ONE;
+        additive.SrcBlendAlpha = D3D10_BLEND_ZERO;
+        additive.DestBlendAlpha = D3D10_BLEND_ONE;
+        redOnly = platform::gl::defaultBlendDesc();
+        redOnly.RenderTargetWriteMask[0] = D3D10_COLOR_WRITE_ENABLE_RED;
+    }
+
+    void TearDown() override {
+        if (device) {
+            platform::gl::forgetUniformBuffer(device.get(), tintBuffer);
+            glDeleteBuffers(1, &tintBuffer);
+        }
+        delete pass;
+        for (Target* target : {&white, &red, &blue, &output, &other}) {
+            target->shaderView.reset();
+            target->renderView.reset();
+            target->texture.reset();
+        }
+        quadInput.reset();
+        quadBuffer.reset();
+        DeviceTest::TearDown();
+    }
+
+    // Binds `target` (cleared to black first when `clear`), then draws each of `draws` into it.
+    void drawInto(Target& target, bool clear, std::initializer_list<Draw> draws) {
+        ID3D10RenderTargetView* views[] = {target.renderView.get()};
+        device->OMSetRenderTargets(1, views, nullptr);
+        device->RSSetViewports(1, &viewport);
+        if (clear) device->ClearRenderTargetView(target.renderView.get(), kBlack);
+        ID3D10Buffer* buffers[] = {quadBuffer.get()};
+        UINT stride = sizeof(QuadVertex);
+        UINT offset = 0;
+        device->IASetVertexBuffers(0, 1, buffers, &stride, &offset);
+        device->IASetInputLayout(quadInput.get());
+        device->IASetPrimitiveTopology(D3D10_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
+        for (const Draw& draw : draws) {
+            platform::gl::setProgramPipeline(device.get(), pass->pipeline());
+            platform::gl::uploadUniformBuffer(device.get(), tintBuffer, draw.tint, sizeof draw.tint);
+            platform::gl::setUniformBuffer(device.get(), 0, tintBuffer);
+            platform::gl::setShaderResource(device.get(), 0, draw.source);
+            platform::gl::setSampler(device.get(), 0, 0);
+            platform::gl::setBlendState(device.get(), draw.blend, nullptr, D3D10_DEFAULT_SAMPLE_MASK);
+            device->Draw(4, 0);
+        }
+    }
+
+    void copy(Target& to, Target& from) { device->CopyResource(to.texture.get(), from.texture.get()); }
+    // The usual frame: the white texture, untinted, over a cleared output.
+    void baseFrame() { drawInto(output, true, {{white.shaderView.get(), {1, 1, 1, 1}, nullptr}}); }
+
+    std::uint64_t repeated() { return platform::gl::toDevice(device.get())->repeatedFrames(); }
+    // Presents the frame made since the last Present; true when it repeated the last one.
+    bool present() {
+        const std::uint64_t before = repeated();
+        EXPECT_EQ(swapChain->Present(0, 0), S_OK);
+        return repeated() > before;
+    }
+    // Presents `frame` until it repeats (a few frames: the first ones follow the set-up's
+    // changes); fails when it never does.
+    void settle(const std::function<void()>& frame) {
+        for (int i = 0; i < 4; ++i) {
+            frame();
+            if (present()) return;
+        }
+        ADD_FAILURE() << "the same frame never repeated";
+    }
+    Rgba outputAt(UINT x, UINT y) { return pixel(readBack(output.texture.get()), x, y); }
+
+    GlslPass* pass = nullptr;
+    Ref<ID3D10InputLayout> quadInput;
+    Ref<ID3D10Buffer> quadBuffer;
+    GLuint tintBuffer = 0;
+    Target white, red, blue, output, other;
+    D3D10_BLEND_DESC additive{};
+    D3D10_BLEND_DESC redOnly{};
+};
+
+void expectRgba(const Rgba& actual, float r, float g, float b, float a, const char* what) {
+    EXPECT_FLOAT_EQ(actual.r, r) << what;
+    EXPECT_FLOAT_EQ(actual.g, g) << what;
+    EXPECT_FLOAT_EQ(actual.b, b) << what;
+    EXPECT_FLOAT_EQ(actual.a, a) << what;
+}
+
+TEST_F(FrameRepeatTest, ARepeatedFrameKeepsThePictureBitForBitAndAllocatesNothing) {
+    settle([&] { baseFrame(); });
+    const std::vector<Rgba> drawn = readBack(output.texture.get());
+    expectRgba(pixel(drawn, 400, 400), 1, 1, 1, 1, "the drawn frame");
+
+    const long before = allocations.load();
+    baseFrame();
+    const bool repeat = present();
+    EXPECT_EQ(allocations.load() - before, 0) << "allocations in a repeated frame";
+    EXPECT_TRUE(repeat);
+    const std::vector<Rgba> kept = readBack(output.texture.get());
+    ASSERT_EQ(kept.size(), drawn.size());
+    EXPECT_EQ(std::memcmp(kept.data(), drawn.data(), kept.size() * sizeof(Rgba)), 0);
+}
+
+// Each case changes one thing in the frame after a settled one; that frame is drawn, and the
+// same changed frame made once more repeats.
+struct Difference {
+    const char* name;
+    void (*change)(FrameRepeatTest& test);  // makes the changed frame
+    float expected[4];                       // the output's centre after it
+};
+
+const Difference kDifferences[] = {
+    // 1.0f and 0.5f differ in one of their four bytes.
+    {"OneConstantByte",
+     [](FrameRepeatTest& t) { t.drawInto(t.output, true, {{t.white.shaderView.get(), {0.5f, 1, 1, 1}, nullptr}}); },
+     {0.5f, 1, 1, 1}},
+    {"AnotherViewBound",
+     [](FrameRepeatTest& t) { t.drawInto(t.output, true, {{t.red.shaderView.get(), {1, 1, 1, 1}, nullptr}}); },
+     {1, 0, 0, 1}},
+    {"AnotherStateObject",
+     [](FrameRepeatTest& t) { t.drawInto(t.output, true, {{t.white.shaderView.get(), {1, 1, 1, 1}, &t.redOnly}}); },
+     {1, 0, 0, 1}},
+    {"AResourceWrittenInBetween",
+     [](FrameRepeatTest& t) {
+         t.copy(t.white, t.blue);
+         t.baseFrame();
+     },
+     {0, 0, 1, 1}},
+};
+
+class FrameDifferenceTest : public FrameRepeatTest, public testing::WithParamInterface<Difference> {};
+
+void PrintTo(const Difference& difference, std::ostream* out) { *out << difference.name; }
+
+TEST_P(FrameDifferenceTest, DrawsTheFrameAgain) {
+    const Difference& difference = GetParam();
+    settle([&] { baseFrame(); });
+    difference.change(*this);
+    EXPECT_FALSE(present()) << "the changed frame was taken for a repeat";
+    expectRgba(outputAt(400, 400), difference.expected[0], difference.expected[1], difference.expected[2],
+               difference.expected[3], difference.name);
+    // Made again (the copy is not made again: the frame alone), it repeats.
+    if (std::strcmp(difference.name, "AResourceWrittenInBetween") == 0) {
+        baseFrame();
+    } else {
+        difference.change(*this);
+    }
+    EXPECT_TRUE(present()) << "the changed frame, made again, was not recognised";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FrameDifferenceTest, testing::ValuesIn(kDifferences),
+                         [](const testing::TestParamInfo<Difference>& info) { return info.param.name; });
+
+// Frames made of the same calls whose pictures still change, since each reads what the last
+// one left: they must be drawn every time (taken for repeats, their pictures would stop).
+TEST_F(FrameRepeatTest, AFrameThatBlendsOntoTheLastOnesPictureIsDrawnEachTime) {
+    // Cleared once; then each frame adds a quarter of white to the output's colour.
+    device->ClearRenderTargetView(output.renderView.get(), kBlack);
+    for (int frame = 1; frame <= 4; ++frame) {
+        drawInto(output, false, {{white.shaderView.get(), {0.25f, 0.25f, 0.25f, 0}, &additive}});
+        EXPECT_FALSE(present()) << "frame " << frame;
+        const float value = 0.25f * static_cast<float>(frame);
+        expectRgba(outputAt(400, 400), value, value, value, 1, "after the frame");
+    }
+}
+
+TEST_F(FrameRepeatTest, AFrameThatReadsWhatItThenOverwritesIsDrawnEachTime) {
+    // other = half of the last output; output = other + a quarter of green: the output's green
+    // goes 0.25, 0.375, 0.4375, 0.46875 toward one half.
+    const float expected[] = {0.25f, 0.375f, 0.4375f, 0.46875f};
+    device->ClearRenderTargetView(output.renderView.get(), kBlack);
+    for (float green : expected) {
+        drawInto(other, true, {{output.shaderView.get(), {0.5f, 0.5f, 0.5f, 0.5f}, nullptr}});
+        drawInto(output, true,
+                 {{other.shaderView.get(), {1, 1, 1, 1}, nullptr},
+                  {white.shaderView.get(), {0.25f, 0.25f, 0.25f, 0}, &additive}});
+        EXPECT_FALSE(present());
+        EXPECT_FLOAT_EQ(outputAt(400, 400).g, green);
+    }
+}
+
+// The window shows the picture again after it lost it, and is not drawn to while it keeps it.
+TEST_F(FrameRepeatTest, AnExposedWindowGetsThePictureAgain) {
+    SDL_Window* sdlWindow = platform::sdlWindowFromHandle(window);
+    ASSERT_NE(sdlWindow, nullptr);
+    ShowWindow(window, SW_SHOWNORMAL);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(sdlWindow, &info));
+    Display* display = info.info.x11.display;
+    const Window xWindow = info.info.x11.window;
+    auto centre = [&] {
+        XSync(display, False);
+        XImage* image = XGetImage(display, xWindow, kSize / 2, kSize / 2, 1, 1, AllPlanes, ZPixmap);
+        if (image == nullptr) return 0ul;
+        unsigned long value = XGetPixel(image, 0, 0) & 0xffffff;
+        XDestroyImage(image);
+        return value;
+    };
+    Ref<ID3D10Texture2D> backBuffer;
+    ASSERT_EQ(swapChain->GetBuffer(0, IID_ID3D10Texture2D, reinterpret_cast<void**>(&backBuffer)), S_OK);
+    Ref<ID3D10RenderTargetView> backView;
+    ASSERT_EQ(device->CreateRenderTargetView(backBuffer.get(), nullptr, &backView), S_OK);
+    const auto frame = [&] {
+        ID3D10RenderTargetView* views[] = {backView.get()};
+        device->OMSetRenderTargets(1, views, nullptr);
+        device->ClearRenderTargetView(backView.get(), kGreen);
+    };
+    // Present until the mapped window shows the green picture.
+    for (int attempt = 0; attempt < 100 && centre() != 0x00ff00; ++attempt) {
+        frame();
+        present();
+        SDL_PumpEvents();
+        SDL_Delay(20);
+    }
+    ASSERT_EQ(centre(), 0x00ff00ul);
+    settle(frame);
+
+    // Paint the window over behind the program's back: a repeated frame leaves it so.
+    GC gc = XCreateGC(display, xWindow, 0, nullptr);
+    XSetForeground(display, gc, 0xff00ff);
+    XFillRectangle(display, xWindow, gc, 0, 0, kSize, kSize);
+    XFreeGC(display, gc);
+    frame();
+    EXPECT_TRUE(present());
+    EXPECT_EQ(centre(), 0xff00fful) << "a repeated frame was copied to the window";
+
+    // The X server clears the window and says it was exposed: the next present shows the
+    // picture again, though the frame repeats.
+    XClearArea(display, xWindow, 0, 0, 0, 0, True);
+    XSync(display, False);
+    for (int attempt = 0; attempt < 100 && centre() != 0x00ff00; ++attempt) {
+        SDL_PumpEvents();
+        frame();
+        EXPECT_TRUE(present());
+        SDL_Delay(10);
+    }
+    EXPECT_EQ(centre(), 0x00ff00ul) << "the exposed window did not get the picture again";
+}
+
+}  // namespace
+}  // namespace d3d10test
