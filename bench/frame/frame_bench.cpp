@@ -14,7 +14,8 @@
 // The plain variant runs the very GL programs and sampler the effect built (shared with its
 // context), uploads a uniform block of the same size as often, and sets the pass states the
 // effect file names by hand, so the difference is what the layer and the effect add.
-// Each frame ends with glFinish, so the times include the rendering itself. Present is left
+// Each frame ends with the device's Flush (which hands the recorded frame to GL) and glFinish,
+// so the times include the rendering itself. Present is left
 // out of both (it is one blit and a swap either way, and sync interval 1 waits).
 //
 // Needs a display: DISPLAY=:N ./frame_bench (./test.sh's Xvfb or any X server). llvmpipe's frame
@@ -162,10 +163,11 @@ struct CapturedPass {
     std::vector<platform::gl::InputSignatureElement> inputs;
 };
 
-CapturedPass capturePass(ID3D10EffectTechnique* technique, const char* name) {
+CapturedPass capturePass(ID3D10Device* device, ID3D10EffectTechnique* technique, const char* name) {
     CapturedPass pass;
     ID3D10EffectPass* effectPass = technique->GetPassByName(name);
     effectPass->Apply(0);
+    device->Flush();  // the pass's bindings reach GL
     GLint pipeline = 0;
     glGetIntegerv(GL_PROGRAM_PIPELINE_BINDING, &pipeline);
     GLint program = 0;
@@ -241,11 +243,12 @@ bool PlainFrame::create(ProgramFrame& program, const std::vector<ModelVertex>& v
     platform::gl::makeContextCurrent(resources.device.get());
     drawFrame(resources, program.view);
     reach = frameGlowReach(resources, program.view);
-    passes[0] = capturePass(resources.technique, "p0");
+    ID3D10Device* device = resources.device.get();
+    passes[0] = capturePass(device, resources.technique, "p0");
     ID3D10RenderTargetView* views[] = {resources.targets[1].renderView.get()};
     resources.device->OMSetRenderTargets(1, views, nullptr);
-    passes[1] = capturePass(resources.technique, "p2");
-    passes[2] = capturePass(resources.technique, "p1");
+    passes[1] = capturePass(device, resources.technique, "p2");
+    passes[2] = capturePass(device, resources.technique, "p1");
     GLint bindings = 0;
     glGetIntegerv(GL_MAX_UNIFORM_BUFFER_BINDINGS, &bindings);
     int bound = 0;
@@ -422,6 +425,12 @@ void PlainFrame::destroy() {
     SDL_DestroyWindow(window);
 }
 
+// The device's recorded work handed to GL, and GL's work done.
+void finish(const RenderResources& resources) {
+    resources.device->Flush();
+    glFinish();
+}
+
 PlainFrame* plainFrame = nullptr;
 ProgramFrame* programFrame = nullptr;       // the torus
 ProgramFrame* programTriangle = nullptr;    // one triangle of it
@@ -435,7 +444,7 @@ void BM_FrameThroughLayer(benchmark::State& state) {
     platform::gl::makeContextCurrent(program.resources.device.get());
     for (auto _ : state) {
         drawFrame(program.resources, program.view);
-        glFinish();
+        finish(program.resources);
     }
 }
 // The whole model, then a single triangle: with almost no GL work left, what remains is the
@@ -469,7 +478,7 @@ void BM_FrameThroughLayerPlainBlur(benchmark::State& state) {
     platform::gl::makeContextCurrent(program.resources.device.get());
     for (auto _ : state) {
         drawFrameBlurringWith(program.resources, program.view, program.plainBlur);
-        glFinish();
+        finish(program.resources);
     }
 }
 BENCHMARK(BM_FrameThroughLayerPlainBlur)->Apply(frameBenchmarkSettings)->MeasureProcessCPUTime();
@@ -480,7 +489,7 @@ void BM_FrameThroughLayerFoldedBlur(benchmark::State& state) {
     platform::gl::makeContextCurrent(program.resources.device.get());
     for (auto _ : state) {
         drawFrame(program.resources, program.view);
-        glFinish();
+        finish(program.resources);
     }
 }
 BENCHMARK(BM_FrameThroughLayerFoldedBlur)->Apply(frameBenchmarkSettings)->MeasureProcessCPUTime();
@@ -501,7 +510,7 @@ void BM_FramePart(benchmark::State& state) {
     const GlowReach reach = frameGlowReach(resources, view);
     // Every target holds a frame's picture, so each part reads what it would read in the frame.
     drawFrame(resources, view);
-    glFinish();
+    finish(resources);
     for (auto _ : state) {
         switch (part) {
         case kClears: clearTargets(resources); break;
@@ -524,7 +533,7 @@ void BM_FramePart(benchmark::State& state) {
             break;
         case kPartCount: break;
         }
-        glFinish();
+        finish(resources);
     }
 }
 BENCHMARK(BM_FramePart)->DenseRange(0, kPartCount - 1)->Unit(benchmark::kMillisecond)->MinTime(2.0)->MinWarmUpTime(0.5)->UseRealTime()->MeasureProcessCPUTime();

@@ -110,6 +110,8 @@ bool Device::prepareDraw(const char* call) {
         bindings_.inputChanged = false;
     }
     noteDrawUses();
+    recordClearsForDraw();
+    keepRecordBounded();
     return true;
 }
 
@@ -230,6 +232,79 @@ void STDMETHODCALLTYPE Device::RSSetScissorRects(UINT NumRects, const D3D10_RECT
 
 // ---------------------------------------------------------------------------------------------
 // Clears: the whole view, whatever the write masks and the scissor test say.
+//
+// A clear is held back until the view's contents are next used, and recorded then: through
+// the framebuffer of the draw that writes the view, or on its own framebuffer when something
+// else comes first (a draw that reads it, a copy, the end of the frame). llvmpipe folds a
+// clear made through a draw's framebuffer before its first triangle into that pass, where a
+// clear on a framebuffer of its own is a pass of its own.
+
+void Device::deferClear(Texture2D* texture, UINT mip, GLuint framebuffer, bool depth, const FLOAT value[4]) {
+    DeferredClear* clear = nullptr;
+    for (unsigned i = 0; i < deferredClearCount_; ++i) {
+        DeferredClear& held = deferredClears_[i];
+        if (held.texture == texture && held.mip == mip && held.depth == depth) clear = &held;  // cleared again
+    }
+    if (clear == nullptr) {
+        if (deferredClearCount_ == kDeferredClears) recordClear(0, 0, 0, false);
+        clear = &deferredClears_[deferredClearCount_++];
+    }
+    *clear = {texture, mip, framebuffer, depth, {value[0], value[1], value[2], value[3]}};
+}
+
+// Records held clear `index` through a draw's `framebuffer` at `drawBuffer` (its render-target
+// slot) when `throughDraw`, else on the view's own framebuffer, and lets go of it.
+void Device::recordClear(unsigned index, GLuint framebuffer, GLuint drawBuffer, bool throughDraw) {
+    const DeferredClear clear = deferredClears_[index];
+    for (unsigned i = index + 1; i < deferredClearCount_; ++i) deferredClears_[i - 1] = deferredClears_[i];
+    --deferredClearCount_;
+    const GLuint target = throughDraw ? framebuffer : clear.ownFramebuffer;
+    if (clear.depth) {
+        frame_.clearDepth(target, clear.value[0]);
+    } else {
+        frame_.clearColor(target, throughDraw ? drawBuffer : 0, clear.value);
+    }
+}
+
+void Device::recordHeldClears() {
+    while (deferredClearCount_ > 0) recordClear(0, 0, 0, false);
+}
+
+// Before a draw: the held clears of the views it writes go through its framebuffer; those of
+// the textures it reads, first, on their own.
+void Device::recordClearsForDraw() {
+    for (unsigned i = 0; i < deferredClearCount_;) {
+        const DeferredClear& clear = deferredClears_[i];
+        bool read = false;
+        for (GLuint unit = 0; unit < textureUnits() && !read; ++unit) {
+            const ShaderResourceView* view = bindings_.shaderResources[unit].get();
+            read = view && view->texture() == clear.texture;
+        }
+        if (read) {
+            recordClear(i, 0, 0, false);
+            continue;
+        }
+        ++i;
+    }
+    for (unsigned i = 0; i < deferredClearCount_;) {
+        const DeferredClear& clear = deferredClears_[i];
+        int slot = -1;
+        if (clear.depth) {
+            const DepthStencilView* view = bindings_.depthStencil.get();
+            if (view && view->texture() == clear.texture && view->mip() == clear.mip) slot = 0;
+        } else {
+            for (UINT s = 0; s < D3D10_SIMULTANEOUS_RENDER_TARGET_COUNT && slot < 0; ++s) {
+                const RenderTargetView* view = bindings_.renderTargets[s].get();
+                if (view && view->texture() == clear.texture && view->mip() == clear.mip) slot = static_cast<int>(s);
+            }
+        }
+        if (slot >= 0) {
+            recordClear(i, bindings_.framebuffer, static_cast<GLuint>(slot), true);
+            continue;
+        }
+        ++i;
+    }
+}
 
 void STDMETHODCALLTYPE Device::ClearRenderTargetView(ID3D10RenderTargetView* pRenderTargetView,
                                                      const FLOAT ColorRGBA[4]) {
@@ -239,7 +314,7 @@ void STDMETHODCALLTYPE Device::ClearRenderTargetView(ID3D10RenderTargetView* pRe
     }
     if (!makeCurrent()) return;
     RenderTargetView* view = static_cast<RenderTargetView*>(pRenderTargetView);
-    frame_.clearColor(view->clearFramebuffer(), ColorRGBA);
+    deferClear(view->texture(), view->mip(), view->clearFramebuffer(), false, ColorRGBA);
     if (view->texture()->single()) {
         noteWholeWrite(view->texture());
     } else {
@@ -256,7 +331,8 @@ void STDMETHODCALLTYPE Device::ClearDepthStencilView(ID3D10DepthStencilView* pDe
     }
     if (!(ClearFlags & D3D10_CLEAR_DEPTH) || !makeCurrent()) return;
     DepthStencilView* view = static_cast<DepthStencilView*>(pDepthStencilView);
-    frame_.clearDepth(view->clearFramebuffer(), std::clamp(Depth, 0.0f, 1.0f));
+    const FLOAT depth[4] = {std::clamp(Depth, 0.0f, 1.0f), 0, 0, 0};
+    deferClear(view->texture(), view->mip(), view->clearFramebuffer(), true, depth);
     if (view->texture()->single()) {
         noteWholeWrite(view->texture());
     } else {
@@ -372,6 +448,7 @@ namespace platform::gl {
 // The frame's record
 
 void Device::runRecordedWork() {
+    recordHeldClears();
     if (frame_.hasPending() && makeCurrent()) frame_.runPending(gl_);
 }
 
@@ -383,6 +460,7 @@ bool Device::prepareForChange() {
 }
 
 bool Device::finishFrame() {
+    recordHeldClears();
     const bool repeat = haveLastFrame_ && !changedSinceLastFrame_ && frameRepeatable_ &&
                         !frame_.partlyRun() && frame_.sameAs(lastFrame_);
     if (repeat) {
@@ -461,6 +539,16 @@ void Device::uploadUniformBuffer(GLuint buffer, const void* bytes, GLsizeiptr si
     if (!makeCurrent()) return;
     frame_.uploadUniformBuffer(buffer, bytes, size);
     noteBufferUse(buffer, true);
+    keepRecordBounded();
+}
+
+// A program that draws on without Present (a benchmark, a test) has its work run and
+// forgotten every so often: 16 MB of record, some tens of thousands of draws.
+void Device::keepRecordBounded() {
+    constexpr std::size_t kMostWords = std::size_t{4} << 20;
+    if (frame_.size() < kMostWords) return;
+    runRecordedWork();
+    frame_.dropRun();
 }
 
 }  // namespace platform::gl

@@ -199,6 +199,12 @@ private:
     bool prepareDraw(const char* call);
     void attachVertexInput();
     void recordOutputFramebuffer() { frame_.bindFramebuffer(bindings_.framebuffer); }
+    // Clears held back until the view is used (context.cpp).
+    void deferClear(Texture2D* texture, UINT mip, GLuint framebuffer, bool depth, const FLOAT value[4]);
+    void recordClear(unsigned index, GLuint framebuffer, GLuint drawBuffer, bool throughDraw);
+    void recordHeldClears();
+    void recordClearsForDraw();
+    void keepRecordBounded();
 
     // What the frame being recorded does with the resources it touches, for finishFrame: a
     // frame repeats the last one only if each texture and uniform buffer it writes is first
@@ -238,6 +244,18 @@ private:
     bool frameRepeatable_ = true;        // no resource use so far that rules a repeat out
     std::uint64_t frameNumber_ = 1;      // marks what the texture uses belong to
     std::uint64_t repeatedFrames_ = 0;
+    // Clears not recorded yet, oldest first: a view's texture and mip, its own framebuffer,
+    // and the colour (or the depth in value[0]).
+    struct DeferredClear {
+        Texture2D* texture;
+        UINT mip;
+        GLuint ownFramebuffer;
+        bool depth;
+        FLOAT value[4];
+    };
+    static constexpr unsigned kDeferredClears = 8;
+    DeferredClear deferredClears_[kDeferredClears] = {};
+    unsigned deferredClearCount_ = 0;
     struct BufferUse {
         GLuint buffer;
         FrameUse use;

@@ -167,8 +167,8 @@ void FrameRecord::drawElements(GLenum mode, GLsizei count, GLenum type, std::uin
     put(at, offset);
 }
 
-void FrameRecord::clearColor(GLuint framebuffer, const FLOAT rgba[4]) {
-    appendWords(Op::kClearColor, framebuffer, rgba[0], rgba[1], rgba[2], rgba[3]);
+void FrameRecord::clearColor(GLuint framebuffer, GLuint drawBuffer, const FLOAT rgba[4]) {
+    appendWords(Op::kClearColor, framebuffer, drawBuffer, rgba[0], rgba[1], rgba[2], rgba[3]);
 }
 
 void FrameRecord::clearDepth(GLuint framebuffer, GLfloat depth) {
@@ -275,8 +275,8 @@ void FrameRecord::runPending(GlStateCache& cache) {
         }
         case Op::kClearColor: {
             FLOAT rgba[4];
-            std::memcpy(rgba, at + 1, sizeof rgba);
-            gl::clearColor(cache, at[0], rgba);
+            std::memcpy(rgba, at + 2, sizeof rgba);
+            gl::clearColor(cache, at[0], at[1], rgba);
             break;
         }
         case Op::kClearDepth: {
@@ -299,6 +299,13 @@ bool FrameRecord::sameAs(const FrameRecord& other) const {
 void FrameRecord::restart() {
     words_.clear();
     ran_ = 0;
+    dropped_ = false;
+}
+
+void FrameRecord::dropRun() {
+    words_.erase(words_.begin(), words_.begin() + static_cast<std::ptrdiff_t>(ran_));
+    ran_ = 0;
+    dropped_ = true;
 }
 
 }  // namespace platform::gl

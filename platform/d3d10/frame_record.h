@@ -62,14 +62,18 @@ public:
     void uploadUniformBuffer(GLuint buffer, const void* bytes, GLsizeiptr size);
     void drawArrays(GLenum mode, GLint first, GLsizei count);
     void drawElements(GLenum mode, GLsizei count, GLenum type, std::uintptr_t offset, GLint baseVertex);
-    void clearColor(GLuint framebuffer, const FLOAT rgba[4]);
+    // Draw buffer `drawBuffer` of the framebuffer, or its depth, whole.
+    void clearColor(GLuint framebuffer, GLuint drawBuffer, const FLOAT rgba[4]);
     void clearDepth(GLuint framebuffer, GLfloat depth);
 
     // Carries out what was recorded since the last run, in order, through `cache`.
     void runPending(GlStateCache& cache);
     bool hasPending() const { return ran_ < words_.size(); }
     // Some of this frame's work has been carried out already.
-    bool partlyRun() const { return ran_ > 0; }
+    bool partlyRun() const { return ran_ > 0 || dropped_; }
+    // Forgets what has been run, to keep a frame without end (no Present) within bounds; the
+    // frame is then never the same as another.
+    void dropRun();
     // The same operations with the same arguments, in the same order.
     bool sameAs(const FrameRecord& other) const;
     // Empty again for the next frame; the storage stays.
@@ -86,6 +90,7 @@ private:
 
     std::vector<std::uint32_t> words_;
     std::size_t ran_ = 0;  // words carried out so far
+    bool dropped_ = false;  // dropRun has forgotten some of the frame
 };
 
 }  // namespace platform::gl

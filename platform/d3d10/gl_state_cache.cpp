@@ -270,13 +270,15 @@ void withoutScissor(const GlStateCache& cache, Write write) {
 
 }  // namespace
 
-void clearColor(GlStateCache& cache, GLuint framebuffer, const FLOAT rgba[4]) {
+void clearColor(GlStateCache& cache, GLuint framebuffer, GLuint drawBuffer, const FLOAT rgba[4]) {
     bool known = cache.blendKnown;
-    UINT8 mask = cache.blend.RenderTargetWriteMask[0];
+    UINT8 mask = cache.blend.RenderTargetWriteMask[drawBuffer];
     bool lift = !known || mask != D3D10_COLOR_WRITE_ENABLE_ALL;
-    if (lift) glColorMaski(0, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    withoutScissor(cache, [&] { glClearNamedFramebufferfv(framebuffer, GL_COLOR, 0, rgba); });
-    if (lift && known) colorMask(0, mask);
+    if (lift) glColorMaski(drawBuffer, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    withoutScissor(cache, [&] {
+        glClearNamedFramebufferfv(framebuffer, GL_COLOR, static_cast<GLint>(drawBuffer), rgba);
+    });
+    if (lift && known) colorMask(drawBuffer, mask);
 }
 
 void clearDepth(GlStateCache& cache, GLuint framebuffer, GLfloat depth) {

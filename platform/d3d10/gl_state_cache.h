@@ -85,7 +85,8 @@ void forgetUniformBuffer(GlStateCache& cache, GLuint buffer);
 
 // Direct3D's clears and Present's copy write every pixel of the target, whatever the applied
 // write masks and scissor test say; these lift them for the one call and put them back.
-void clearColor(GlStateCache& cache, GLuint framebuffer, const FLOAT rgba[4]);
+// clearColor clears the framebuffer's draw buffer `drawBuffer` (render-target slot).
+void clearColor(GlStateCache& cache, GLuint framebuffer, GLuint drawBuffer, const FLOAT rgba[4]);
 void clearDepth(GlStateCache& cache, GLuint framebuffer, GLfloat depth);
 void blitWholeFramebuffer(GlStateCache& cache, GLuint from, GLint fromWidth, GLint fromHeight,
                           GLuint to, GLint toX0, GLint toY0, GLint toX1, GLint toY1, GLenum filter);

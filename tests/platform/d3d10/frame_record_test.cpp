@@ -267,6 +267,38 @@ TEST_F(FrameRepeatTest, AFrameThatReadsWhatItThenOverwritesIsDrawnEachTime) {
     }
 }
 
+// A clear is held back until the view is used, then made through the framebuffer of the draw
+// that writes it: whatever slot the view is bound at there, and whatever write mask and scissor
+// the draw has, it clears the whole view. A draw that reads the view and a copy from it see it.
+TEST_F(FrameRepeatTest, AHeldClearIsMadeWholeWhereverTheViewIsUsedNext) {
+    // Bound at slot 1 of a draw that writes nothing: no channel, no pixel inside the scissor.
+    ID3D10RenderTargetView* views[] = {other.renderView.get(), output.renderView.get()};
+    device->OMSetRenderTargets(2, views, nullptr);
+    device->ClearRenderTargetView(output.renderView.get(), kRed);
+    D3D10_BLEND_DESC masked = platform::gl::defaultBlendDesc();
+    for (UINT8& mask : masked.RenderTargetWriteMask) mask = 0;
+    platform::gl::setBlendState(device.get(), &masked, nullptr, D3D10_DEFAULT_SAMPLE_MASK);
+    D3D10_RASTERIZER_DESC scissored = platform::gl::defaultRasterizerDesc();
+    scissored.ScissorEnable = TRUE;
+    platform::gl::setRasterizerState(device.get(), &scissored);
+    const D3D10_RECT corner = {0, 0, 10, 10};
+    device->RSSetScissorRects(1, &corner);
+    drawColored({{{-1, -1, 0.5f}, {0, 1, 0, 1}}, {{-1, 3, 0.5f}, {0, 1, 0, 1}}, {{3, -1, 0.5f}, {0, 1, 0, 1}}});
+    platform::gl::setBlendState(device.get(), nullptr, nullptr, D3D10_DEFAULT_SAMPLE_MASK);
+    platform::gl::setRasterizerState(device.get(), nullptr);
+    const std::vector<Rgba> cleared = readBack(output.texture.get());
+    for (UINT at : {0u, 5u, 400u, 799u}) expectRgba(pixel(cleared, at, at), 1, 0, 0, 1, "the cleared view");
+
+    // Read by the next draw: blue, sampled into the output.
+    device->ClearRenderTargetView(red.renderView.get(), kBlue);
+    drawInto(output, false, {{red.shaderView.get(), {1, 1, 1, 1}, nullptr}});
+    expectRgba(outputAt(400, 400), 0, 0, 1, 1, "a draw reading a held clear");
+    // Copied: black over the white texture.
+    device->ClearRenderTargetView(other.renderView.get(), kBlack);
+    copy(white, other);
+    expectRgba(pixel(readBack(white.texture.get()), 400, 400), 0, 0, 0, 1, "a copy of a held clear");
+}
+
 // The window shows the picture again after it lost it, and is not drawn to while it keeps it.
 TEST_F(FrameRepeatTest, AnExposedWindowGetsThePictureAgain) {
     SDL_Window* sdlWindow = platform::sdlWindowFromHandle(window);

@@ -284,7 +284,7 @@ TEST_F(GlStateCacheTest, ClearsWriteEveryPixelAndLeaveTheAppliedMasksAndScissorA
     glCreateFramebuffers(1, &depthTarget);
     glNamedFramebufferTexture(depthTarget, GL_DEPTH_ATTACHMENT, depthTexture, 0);
     const FLOAT blue[4] = {0, 0, 1, 1};
-    clearColor(cache, colourTarget, blue);
+    clearColor(cache, colourTarget, 0, blue);
     clearDepth(cache, depthTarget, 0.25f);
     unsigned char pixels[4 * 4 * 4] = {};
     glGetTextureImage(colour, 0, GL_RGBA, GL_UNSIGNED_BYTE, sizeof pixels, pixels);
