@@ -292,8 +292,10 @@ void FrameRecord::runPending(GlStateCache& cache) {
 }
 
 bool FrameRecord::sameAs(const FrameRecord& other) const {
+    // memcmp is not given the null data of an empty record.
     return words_.size() == other.words_.size() &&
-           std::memcmp(words_.data(), other.words_.data(), words_.size() * sizeof(std::uint32_t)) == 0;
+           (words_.empty() ||
+            std::memcmp(words_.data(), other.words_.data(), words_.size() * sizeof(std::uint32_t)) == 0);
 }
 
 void FrameRecord::restart() {

@@ -160,6 +160,7 @@ public:
         SDL_Window* window = device_->makeCurrentOnOutputWindow();
         if (window == nullptr) {
             reportErrorOnce(saidNoWindow_, "IDXGISwapChain::Present", "the output window is gone");
+            device_->finishFrame();  // the frame's work is still done, and the next one starts
             return DXGI_ERROR_INVALID_CALL;
         }
         setSwapInterval(vblank_ ? static_cast<int>(SyncInterval) : 0);

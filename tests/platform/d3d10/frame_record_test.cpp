@@ -24,21 +24,32 @@
 
 // Every allocation through operator new in this test program, counted. (The compiler takes
 // a free of what operator new returned for a mismatch; here operator new is malloc.)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+// AddressSanitizer's runtime brings its own operator new, whose variants this would mix with.
 namespace {
 std::atomic<long> allocations{0};
 }  // namespace
 
+#if !defined(__SANITIZE_ADDRESS__)
+#define COUNTS_ALLOCATIONS 1
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) {
     allocations.fetch_add(1, std::memory_order_relaxed);
     if (void* memory = std::malloc(size ? size : 1)) return memory;
     throw std::bad_alloc();
 }
 void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size ? size : 1);
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
 void operator delete(void* memory) noexcept { std::free(memory); }
 void operator delete[](void* memory) noexcept { std::free(memory); }
 void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
 void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete(void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
+void operator delete[](void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
+#endif
 
 namespace d3d10test {
 namespace {
@@ -182,7 +193,11 @@ TEST_F(FrameRepeatTest, ARepeatedFrameKeepsThePictureBitForBitAndAllocatesNothin
     const long before = allocations.load();
     baseFrame();
     const bool repeat = present();
+#if defined(COUNTS_ALLOCATIONS)
     EXPECT_EQ(allocations.load() - before, 0) << "allocations in a repeated frame";
+#else
+    (void)before;  // not counted under AddressSanitizer
+#endif
     EXPECT_TRUE(repeat);
     const std::vector<Rgba> kept = readBack(output.texture.get());
     ASSERT_EQ(kept.size(), drawn.size());
