@@ -14,9 +14,12 @@
  *
  *   rest_probe WINDOW key|drag COUNT QUIET MAX
  *       COUNT times: waits for rest as above (at most MAX seconds), keeps the picture at rest,
- *       sends one input through XTest and times from the input sent (after XSync) to the first
- *       DAMAGE after which the window's picture differs from the one at rest; a DAMAGE whose
- *       picture is still the rest picture (a program that draws every frame) does not count.
+ *       waits a random 0 to 50 ms more, sends one input through XTest and times from the input
+ *       sent (after XSync) to the first DAMAGE after which the window's picture differs from
+ *       the one at rest; a DAMAGE whose picture is still the rest picture (a program that draws
+ *       every frame) does not count. The rest ends QUIET seconds after the last change, which
+ *       came with a frame: without the random wait (three 60 Hz periods) every input would come
+ *       at the same point of the frame period, and the figures would show that point only.
  *       key: a press and release of 'w', of 's' every other time so that the specular power
  *       moves to and fro. drag: the left button pressed at the window's centre and the pointer
  *       moved 20 pixels (to the right, to the left every other time), both sent at once; the
@@ -41,6 +44,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
+#include <unistd.h>
 
 static int windowGone = 0;
 
@@ -248,6 +252,7 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    srand48((long)getpid() ^ (long)(now() * 1e6));
     int cx, cy;
     centre(&p, &cx, &cy);
     /* The pointer over the window: key events go where the pointer is when no window manager
@@ -264,6 +269,8 @@ int main(int argc, char** argv) {
             allChanged = 0;
             continue;
         }
+        const double pause = now() + 0.05 * drand48();
+        while (now() < pause && !windowGone) waitDamage(&p, pause);
         /* Damage already queued belongs to the rest picture. */
         XSync(p.display, False);
         waitDamage(&p, 0);
