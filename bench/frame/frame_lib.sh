@@ -12,6 +12,7 @@
 #   frame_present_stats FILE  "presents drawn shown" from the layer's statistics line, or "n/a"
 #                             when the file is missing, empty or not such a line.
 #   frame_median, frame_p90   of the numbers on stdin, one a line ("n/a" when there are none).
+#   frame_fixed DIGITS        the number on stdin with DIGITS decimals ("n/a" stays).
 #   frame_command_line ARGS   the command line that ran the script, with the settings it reads.
 FRAME_PID=""
 FRAME_WINDOW=""
@@ -84,6 +85,8 @@ frame_p90() {
   grep -E '^-?[0-9.]+$' | sort -g |
     awk '{ a[NR] = $1 } END { if (NR == 0) print "n/a"; else { k = int(0.9 * NR); if (k < 0.9 * NR) k++; print a[k] } }'
 }
+
+frame_fixed() { awk -v d="$1" '{ if ($1 ~ /^-?[0-9.]+$/) printf "%.*f\n", d, $1; else print $1 }'; }
 
 frame_command_line() {
   local v settings=""

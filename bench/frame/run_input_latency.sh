@@ -66,8 +66,8 @@ for input in $inputs; do
     n=$(column "$label" "$input" | grep -cE '^[0-9.]+$' || true)
     missed=$(column "$label" "$input" | grep -vcE '^[0-9.]+$' || true)
     median=$(column "$label" "$input" | frame_median)
-    printf "  %-8s %-5s median %7s  p90 %7s  (%d inputs%s)%s\n" "$label" "$input" "$median" \
-      "$(column "$label" "$input" | frame_p90)" "$n" \
+    printf "  %-8s %-5s median %7s  p90 %7s  (%d inputs%s)%s\n" "$label" "$input" "$(frame_fixed 1 <<<"$median")" \
+      "$(column "$label" "$input" | frame_p90 | frame_fixed 1)" "$n" \
       "$([ "$missed" -eq 0 ] || echo ", $missed without a changed picture or rest")" \
       "$([ "$label" = ours ] && [ "$median" != n/a ] && [ "$baseline_median" != n/a ] &&
          awk -v o="$median" -v b="$baseline_median" 'BEGIN { printf "   ours / baseline %.2f", o / b }')"

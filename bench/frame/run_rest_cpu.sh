@@ -93,16 +93,20 @@ for rep in $(seq "$reps"); do
 done
 
 column() { awk -v l="$1" -v m="$2" -v c="$3" '$1 == l && $2 == m { print $c }' "$work/rest.txt"; }
+med() { column "$label" "$model" "$1" | frame_median | frame_fixed "$2"; }  # column, decimals
 echo
 echo "medians over $reps rounds, $seconds s at rest each (cpu: the program's CPU seconds per second, xcpu: the X server's):"
 for model in $models; do
   for label in baseline ours fstl; do
     grep -q "^$label *$model " "$work/rest.txt" || continue
     unsettled=$(column "$label" "$model" 9 | grep -c unsettled || true)
-    printf "  %-8s %-8s cpu %6.3f  xcpu %6.3f  presents/s %6s  drawn/s %6s  shown/s %6s  damage/s %6s%s\n" \
-      "$label" "$model" "$(column "$label" "$model" 3 | frame_median)" "$(column "$label" "$model" 4 | frame_median)" \
-      "$(column "$label" "$model" 5 | frame_median)" "$(column "$label" "$model" 6 | frame_median)" \
-      "$(column "$label" "$model" 7 | frame_median)" "$(column "$label" "$model" 8 | frame_median)" \
+    ratio=""
+    if [ "$label" = ours ] && grep -q "^baseline *$model " "$work/rest.txt"; then
+      ratio=$(awk -v o="$(med 3 6)" -v b="$(label=baseline med 3 6)" \
+        'BEGIN { if (b > 0) printf "  cpu ours / baseline %.2f", o / b }')
+    fi
+    printf "  %-8s %-8s cpu %6s  xcpu %6s  presents/s %6s  drawn/s %6s  shown/s %6s  damage/s %6s%s%s\n" \
+      "$label" "$model" "$(med 3 3)" "$(med 4 3)" "$(med 5 2)" "$(med 6 2)" "$(med 7 2)" "$(med 8 2)" "$ratio" \
       "$([ "$unsettled" -eq 0 ] || echo "  ($unsettled runs not settled within ${settle_max} s)")"
   done
 done
