@@ -76,13 +76,13 @@ frame_present_stats() {
 }
 
 frame_median() {
-  grep -E '^-?[0-9.]+$' | sort -g |
+  { grep -E '^-?[0-9.]+$' || true; } | sort -g |
     awk '{ a[NR] = $1 } END { if (NR == 0) print "n/a"; else print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'
 }
 
 # The nearest rank: the smallest value with at least 90 % of the values at or below it.
 frame_p90() {
-  grep -E '^-?[0-9.]+$' | sort -g |
+  { grep -E '^-?[0-9.]+$' || true; } | sort -g |
     awk '{ a[NR] = $1 } END { if (NR == 0) print "n/a"; else { k = int(0.9 * NR); if (k < 0.9 * NR) k++; print a[k] } }'
 }
 
