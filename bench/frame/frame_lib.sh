@@ -29,7 +29,7 @@ frame_start() {
   local pin=()
   [ -z "${TASKSET:-}" ] || pin=(taskset -c "$TASKSET")
   rm -f "$FRAME_STATS"
-  # taskset runs the program in its own process, so $! is the program's pid either way.
+  # taskset sets the CPUs and execs the program, so $! is the program's pid either way.
   (cd "$dir" && MRTVIEWER_PRESENT_STATS="$FRAME_STATS" exec "${pin[@]}" "$program" "$work/$model.stl") \
     >/dev/null 2>&1 &
   FRAME_PID=$!

@@ -55,7 +55,7 @@ cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 measure() {
   local label="$1" model="$2" dir="$3"
   shift 3
-  # taskset runs the program in its own process, so $! is the program's pid either way.
+  # taskset sets the CPUs and execs the program, so $! is the program's pid either way.
   (cd "$dir" && exec "${pin[@]}" "$@" "$work/$model.stl") >/dev/null 2>&1 &
   program=$!
   local window
