@@ -47,11 +47,15 @@ if [ "${1:-}" = "--windows" ]; then
     fonts-ipafont-gothic        # a Japanese TrueType font: Wine's message boxes draw their text
   )
 fi
-# --bench: the start-up benchmark's peer viewer and its X server (bench/run_startup_bench.sh).
+# --bench: the peer viewer, the X server and the X helpers of the benchmarks that run whole
+# programs (bench/run_startup_bench.sh, bench/frame/run_*.sh).
 if [ "${1:-}" = "--bench" ]; then
   packages+=(
     fstl                   # Debian's STL viewer, the start-up's reference
     xvfb libx11-dev        # the benchmark's own X server; startup_probe reads the window
+    xdotool                # finding, sizing and dragging the windows of the frame benchmarks
+    libxdamage-dev         # counting the frames drawn to a window (wait_presents, rest_probe)
+    libxtst-dev            # rest_probe's input events (XTest) for the first input after rest
   )
 fi
 

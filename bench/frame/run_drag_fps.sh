@@ -5,18 +5,27 @@
 # that reach the window are counted through X's DAMAGE (wait_presents) for DRAG_SECONDS (default 5)
 # after one second of dragging, and the program's CPU time over the same seconds is read from
 # /proc. REPS rounds (default 3), the order alternating, on the scan-like model and a sphere of
-# 1M triangles; medians at the end. BASELINE_BUILD=<build dir> runs another build's viewer (its
-# mrtviewer and rundir) in the same rounds.
-#   [REPS=N] [DRAG_SECONDS=S] [BASELINE_BUILD=dir] bench/frame/run_drag_fps.sh [build-dir]
+# 1M triangles (MODELS, default "scan sphere1m"; sphere4m adds a sphere of 4M triangles); medians
+# at the end, with ours / fstl for both figures. The drag starts once the model is shown (the
+# picture unchanged for 1 s, rest_probe). BASELINE_BUILD=<build dir> runs another build's viewer
+# (its mrtviewer and rundir) in the same rounds; TASKSET=<cpu list> (0,1 say) runs both viewers
+# under taskset -c.
+#   [REPS=N] [DRAG_SECONDS=S] [MODELS=...] [TASKSET=0,1] [BASELINE_BUILD=dir] \
+#     bench/frame/run_drag_fps.sh [build-dir]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="$(realpath "${1:-$root/build}")"
-"$root/tools/install-deps.sh" --bench   # fstl and the X server, when missing
+"$root/tools/install-deps.sh" --bench   # fstl, the X server, xdotool, the X helpers' headers
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j6 --target startup_bench make_scan_model e2e_wait_presents mrtviewer rundir >/dev/null
+cmake --build "$build" -j6 --target startup_bench make_scan_model e2e_wait_presents rest_probe mrtviewer \
+  rundir >/dev/null
 [ -z "${BASELINE_BUILD:-}" ] || BASELINE_BUILD="$(realpath "$BASELINE_BUILD")"
 reps="${REPS:-3}"
 seconds="${DRAG_SECONDS:-5}"
+models="${MODELS:-scan sphere1m}"
+pin=()
+[ -z "${TASKSET:-}" ] || pin=(taskset -c "$TASKSET")
+echo "# $(for v in REPS DRAG_SECONDS MODELS TASKSET BASELINE_BUILD; do [ -z "${!v+x}" ] || printf '%s=%q ' "$v" "${!v}"; done)$0 $*"
 
 work="$(mktemp -d)"
 . "$root/tools/xvfb.sh"
@@ -31,8 +40,14 @@ cleanup() {
 trap cleanup EXIT
 start_xvfb "$work"
 
-"$build/bench/weld/make_scan_model" "$work/scan.stl" >/dev/null
-"$build/bench/startup_bench" --write-sphere 1000000 "$work/sphere1m.stl" >/dev/null
+for model in $models; do
+  case "$model" in
+    scan) "$build/bench/weld/make_scan_model" "$work/scan.stl" >/dev/null ;;
+    sphere1m) "$build/bench/startup_bench" --write-sphere 1000000 "$work/sphere1m.stl" >/dev/null ;;
+    sphere4m) "$build/bench/startup_bench" --write-sphere 4000000 "$work/sphere4m.stl" >/dev/null ;;
+    *) echo "no model $model (scan, sphere1m, sphere4m)" >&2; exit 1 ;;
+  esac
+done
 
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 
@@ -40,12 +55,15 @@ cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 measure() {
   local label="$1" model="$2" dir="$3"
   shift 3
-  (cd "$dir" && exec "$@" "$work/$model.stl") >/dev/null 2>&1 &
+  # taskset sets the CPUs and execs the program, so $! is the program's pid either way.
+  (cd "$dir" && exec "${pin[@]}" "$@" "$work/$model.stl") >/dev/null 2>&1 &
   program=$!
   local window
-  window=$(timeout 30 xdotool search --sync --onlyvisible --pid "$program" | head -n1)
+  window=$(timeout 60 xdotool search --sync --onlyvisible --pid "$program" | head -n1)
   xdotool windowsize "$window" 800 800 windowmove "$window" 0 0
   sleep 2   # the model read, the first frames drawn
+  # A large model on few cores may take longer: on until the picture stands for 1 s.
+  "$build/bench/frame/rest_probe" "$window" settle 1 60 >/dev/null || true
   xdotool mousemove --window "$window" 400 400 mousedown 1
   (
     while true; do
@@ -79,7 +97,7 @@ measure() {
 
 echo "label model fps cpu-ms-per-frame"
 for rep in $(seq "$reps"); do
-  for model in scan sphere1m; do
+  for model in $models; do
     runs=(ours fstl)
     [ -z "${BASELINE_BUILD:-}" ] || runs=(baseline ours fstl)
     [ $((rep % 2)) -eq 1 ] || runs=($(printf '%s\n' "${runs[@]}" | tac))
@@ -97,13 +115,15 @@ median() { sort -g | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] 
 column() { awk -v l="$1" -v m="$2" -v c="$3" '$1 == l && $2 == m { print $c }' "$work/fps.txt"; }
 
 echo
-echo "medians over $reps rounds, $seconds s each (ratio: fps against fstl's):"
-for model in scan sphere1m; do
+echo "medians over $reps rounds, $seconds s each (against fstl: fps / fstl's, CPU per frame / fstl's):"
+for model in $models; do
   fstl_fps=$(column fstl "$model" 3 | median)
+  fstl_cpu=$(column fstl "$model" 4 | median)
   for label in baseline mrtviewer fstl; do
     grep -q "^$label $model " "$work/fps.txt" || continue
     awk -v l="$label" -v m="$model" -v f="$(column "$label" "$model" 3 | median)" \
-        -v c="$(column "$label" "$model" 4 | median)" -v ref="$fstl_fps" \
-      'BEGIN { printf "  %-9s %-8s %6.2f fps  %6.1f ms CPU per frame  ratio %.2f\n", l, m, f, c, f / ref }'
+        -v c="$(column "$label" "$model" 4 | median)" -v ref="$fstl_fps" -v refc="$fstl_cpu" \
+      'BEGIN { printf "  %-9s %-8s %6.2f fps  %6.1f ms CPU per frame  fps %.2f  CPU per frame %.2f\n", l, m, f, c,
+                      (ref > 0 ? f / ref : 0), (refc > 0 ? c / refc : 0) }'
   done
 done
