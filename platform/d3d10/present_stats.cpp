@@ -13,9 +13,10 @@
 namespace platform::gl {
 namespace {
 
-// "presents " + 10 digits + " drawn " + 10 + " shown " + 10 + newline, and room to spare.
-constexpr std::size_t kLineSize = 64;
+// "presents " + 10 digits + " drawn " + 10 + " shown " + 10 + newline: the file's whole size,
+// so that it reads as one line of text (ten digits at 60 presents a second last five years).
 constexpr int kDigits = 10;
+constexpr std::size_t kLineSize = 9 + kDigits + 7 + kDigits + 7 + kDigits + 1;
 
 }  // namespace
 
@@ -51,10 +52,10 @@ void PresentStats::count(bool drawn, bool shown) {
 }
 
 void PresentStats::write() {
-    char text[kLineSize] = {};
+    char text[kLineSize + 1] = {};
     int length = std::snprintf(text, sizeof text, "presents %*lu drawn %*lu shown %*lu\n", kDigits,
                                presents_, kDigits, drawn_, kDigits, shown_);
-    if (length > 0) std::memcpy(line_, text, static_cast<std::size_t>(length));
+    if (length == static_cast<int>(kLineSize)) std::memcpy(line_, text, kLineSize);
 }
 
 }  // namespace platform::gl
