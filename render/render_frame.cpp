@@ -131,8 +131,7 @@ namespace {
 
 GlowReach reachOf(const RenderResources& resources, const FrameMatrices& matrices)
 {
-    return glowReach(resources.modelBox, resources.modelIndexCount > 0,
-                     matrices.worldViewProjection, kBlurTapCount);
+    return glowReach(resources.modelHull, matrices.worldViewProjection, kBlurTapCount);
 }
 
 void drawPasses(const RenderResources& resources, const ViewState& view, const FrameMatrices& matrices,

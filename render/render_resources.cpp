@@ -115,6 +115,7 @@ bool RenderResources::create(HWND window, const std::vector<ModelVertex>& welded
         return false;
     }
     placeModel(bounds);
+    modelHull = ::modelHull(weldedVertices, !weldedIndices.empty());
     return createOffscreenTargets() && createQuad();
 }
 
@@ -233,7 +234,6 @@ void RenderResources::placeModel(const ModelBounds& bounds)
     D3DXMatrixTranslation(&translation, -bounds.center[0], -bounds.center[1], -bounds.center[2]);
     D3DXMatrixRotationX(&rotation, -1.5707964f);
     D3DXMatrixMultiply(&baseWorld, &translation, &rotation);
-    modelBox = bounds;
 }
 
 // The two offscreen targets the model pass and the blur passes write, from one description.

@@ -10,6 +10,7 @@
 
 #include "mesh/stl_mesh.h"
 #include "render/com_holder.h"
+#include "render/glow_reach.h"
 
 // One vertex of the full-screen quad: 20 bytes.
 struct QuadVertex {
@@ -41,7 +42,7 @@ struct RenderResources {
     ID3D10EffectTechnique* technique = nullptr;  // "tech" of effect; belongs to the effect
     ComHolder<ID3D10InputLayout> modelLayout;
     D3DXMATRIX baseWorld;
-    ModelBounds modelBox = {};  // the bounds as read: the frame keeps the glow passes near it
+    ModelHull modelHull;  // around the welded vertices: the frame keeps the glow passes near it
     OffscreenTarget targets[2];
     ComHolder<ID3D10Buffer> quadVertexBuffer;
     ComHolder<ID3D10InputLayout> quadLayout;

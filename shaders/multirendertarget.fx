@@ -44,6 +44,14 @@ SamplerState linearClamp
     AddressV = CLAMP;
 };
 
+// The folded blur reads one texel per fetch, at its centre.
+SamplerState pointClamp
+{
+    Filter = MIN_MAG_MIP_POINT;
+    AddressU = CLAMP;
+    AddressV = CLAMP;
+};
+
 // "p0": alpha blending on both targets (the glow fades with the model), depth tested.
 BlendState modelBlend
 {
@@ -203,10 +211,13 @@ QuadVaryings QuadVS(QuadInput input)
 // The program's blur, 40 taps one texel apart, is folded. Those taps fall on texel boundaries,
 // each the mean of its two texels, so together they weigh 41 texels: texel k = -20 ... 20 from
 // the centre weighs c(k) = (g(k + 20) + g(k + 19)) / 2, where g(i) is the normalised weight of
-// tap i (zero outside 0 ... 39). The centre texel is one fetch; each pair k, k + 1 (k = 1, 3,
-// ... 19, and its mirror image) is one linear fetch at k + c(k + 1) / (c(k) + c(k + 1)),
-// weighted c(k) + c(k + 1): 21 fetches in place of 40, the weights worked out once, here.
-// A fetch clamps both texels of its pair at the border, as the plain taps clamp theirs.
+// tap i (zero outside 0 ... 39), the weights worked out once, here. The quad puts each pixel's
+// centre on its texel's centre, so k steps away lies the centre of texel k, and a fetch through
+// the point filter reads that texel alone: 41 fetches of one texel each in place of 40 linear
+// ones of two. (On a software rasterizer a linear fetch costs about what two point fetches do:
+// Mesa's llvmpipe reads and filters four texels for it even when one coordinate sits on a
+// texel's centre; Load, with the clamp done by hand, cost more again there.) The point fetch
+// clamps at the border to the edge texel, as the plain taps clamp theirs.
 // The folded offsets are in steps of "blurUVUnit", which the program sets to one texel along
 // one axis; any other count takes the plain sum, whose Gaussian weight is a power of e (the
 // exp function is not known to every HLSL compiler the effect meets).
@@ -219,21 +230,31 @@ float4 BlurPS(QuadVaryings input) : SV_Target
     float4 result = float4(0.0, 0.0, 0.0, 0.0);
     if (blurUVCount == 40)
     {
-        // Pairs written out one by one, (offset in steps, weight): not every compiler the
+        // Texels written out one by one, weight and offset in steps: not every compiler the
         // effect meets indexes a constant array in a loop or calls a function of the file's.
         float2 unit = blurUVUnit.xy;
         float2 uv = input.uv;
-        float4 folded = foldedCentreWeight * tex.Sample(linearClamp, uv);
-        folded += 0.0988518075 * (tex.Sample(linearClamp, uv - 1.49416378 * unit) + tex.Sample(linearClamp, uv + 1.49416378 * unit));
-        folded += 0.0914785679 * (tex.Sample(linearClamp, uv - 3.48638488 * unit) + tex.Sample(linearClamp, uv + 3.48638488 * unit));
-        folded += 0.0795649435 * (tex.Sample(linearClamp, uv - 5.47861255 * unit) + tex.Sample(linearClamp, uv + 5.47861255 * unit));
-        folded += 0.0650416563 * (tex.Sample(linearClamp, uv - 7.47085053 * unit) + tex.Sample(linearClamp, uv + 7.47085053 * unit));
-        folded += 0.0499722065 * (tex.Sample(linearClamp, uv - 9.46310251 * unit) + tex.Sample(linearClamp, uv + 9.46310251 * unit));
-        folded += 0.0360854504 * (tex.Sample(linearClamp, uv - 11.4553722 * unit) + tex.Sample(linearClamp, uv + 11.4553722 * unit));
-        folded += 0.0244907381 * (tex.Sample(linearClamp, uv - 13.4476633 * unit) + tex.Sample(linearClamp, uv + 13.4476633 * unit));
-        folded += 0.0156220178 * (tex.Sample(linearClamp, uv - 15.4399793 * unit) + tex.Sample(linearClamp, uv + 15.4399793 * unit));
-        folded += 0.00936563371 * (tex.Sample(linearClamp, uv - 17.4323239 * unit) + tex.Sample(linearClamp, uv + 17.4323239 * unit));
-        folded += 0.00433024632 * (tex.Sample(linearClamp, uv - 19.2988958 * unit) + tex.Sample(linearClamp, uv + 19.2988958 * unit));
+        float4 folded = foldedCentreWeight * tex.Sample(pointClamp, uv);
+        folded += 0.050002825 * (tex.Sample(pointClamp, uv - 1.0 * unit) + tex.Sample(pointClamp, uv + 1.0 * unit));
+        folded += 0.0488489826 * (tex.Sample(pointClamp, uv - 2.0 * unit) + tex.Sample(pointClamp, uv + 2.0 * unit));
+        folded += 0.0469847753 * (tex.Sample(pointClamp, uv - 3.0 * unit) + tex.Sample(pointClamp, uv + 3.0 * unit));
+        folded += 0.0444937926 * (tex.Sample(pointClamp, uv - 4.0 * unit) + tex.Sample(pointClamp, uv + 4.0 * unit));
+        folded += 0.0414841626 * (tex.Sample(pointClamp, uv - 5.0 * unit) + tex.Sample(pointClamp, uv + 5.0 * unit));
+        folded += 0.0380807809 * (tex.Sample(pointClamp, uv - 6.0 * unit) + tex.Sample(pointClamp, uv + 6.0 * unit));
+        folded += 0.0344167582 * (tex.Sample(pointClamp, uv - 7.0 * unit) + tex.Sample(pointClamp, uv + 7.0 * unit));
+        folded += 0.0306248981 * (tex.Sample(pointClamp, uv - 8.0 * unit) + tex.Sample(pointClamp, uv + 8.0 * unit));
+        folded += 0.026829952 * (tex.Sample(pointClamp, uv - 9.0 * unit) + tex.Sample(pointClamp, uv + 9.0 * unit));
+        folded += 0.0231422545 * (tex.Sample(pointClamp, uv - 10.0 * unit) + tex.Sample(pointClamp, uv + 10.0 * unit));
+        folded += 0.0196531391 * (tex.Sample(pointClamp, uv - 11.0 * unit) + tex.Sample(pointClamp, uv + 11.0 * unit));
+        folded += 0.0164323112 * (tex.Sample(pointClamp, uv - 12.0 * unit) + tex.Sample(pointClamp, uv + 12.0 * unit));
+        folded += 0.0135271343 * (tex.Sample(pointClamp, uv - 13.0 * unit) + tex.Sample(pointClamp, uv + 13.0 * unit));
+        folded += 0.0109636038 * (tex.Sample(pointClamp, uv - 14.0 * unit) + tex.Sample(pointClamp, uv + 14.0 * unit));
+        folded += 0.00874865332 * (tex.Sample(pointClamp, uv - 15.0 * unit) + tex.Sample(pointClamp, uv + 15.0 * unit));
+        folded += 0.0068733645 * (tex.Sample(pointClamp, uv - 16.0 * unit) + tex.Sample(pointClamp, uv + 16.0 * unit));
+        folded += 0.00531664656 * (tex.Sample(pointClamp, uv - 17.0 * unit) + tex.Sample(pointClamp, uv + 17.0 * unit));
+        folded += 0.00404898715 * (tex.Sample(pointClamp, uv - 18.0 * unit) + tex.Sample(pointClamp, uv + 18.0 * unit));
+        folded += 0.0030359537 * (tex.Sample(pointClamp, uv - 19.0 * unit) + tex.Sample(pointClamp, uv + 19.0 * unit));
+        folded += 0.00129429262 * (tex.Sample(pointClamp, uv - 20.0 * unit) + tex.Sample(pointClamp, uv + 20.0 * unit));
         result = folded;
     }
     else

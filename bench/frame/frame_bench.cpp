@@ -158,8 +158,13 @@ struct CapturedPass {
     GLuint uniformBinding = 0;
     GLint uniformSize = 0;
     std::vector<unsigned char> uniformData;
-    GLint textureUnit = -1;
-    GLuint sampler = 0;
+    // Each texture unit the pass samples through, with its sampler (the blur reads its one
+    // texture through two).
+    struct Unit {
+        GLuint unit;
+        GLuint sampler;
+    };
+    std::vector<Unit> units;
     std::vector<platform::gl::InputSignatureElement> inputs;
 };
 
@@ -192,8 +197,7 @@ CapturedPass capturePass(ID3D10Device* device, ID3D10EffectTechnique* technique,
         GLint sampler = 0;
         glGetIntegerv(GL_SAMPLER_BINDING, &sampler);
         if (sampler == 0) continue;
-        pass.textureUnit = unit;
-        pass.sampler = static_cast<GLuint>(sampler);
+        pass.units.push_back({static_cast<GLuint>(unit), static_cast<GLuint>(sampler)});
     }
     glActiveTexture(GL_TEXTURE0);
     D3D10_PASS_DESC desc{};
@@ -257,7 +261,7 @@ bool PlainFrame::create(ProgramFrame& program, const std::vector<ModelVertex>& v
         glGetIntegeri_v(GL_UNIFORM_BUFFER_BINDING, static_cast<GLuint>(i), &buffer);
         bound += buffer != 0;
     }
-    if (bound != 1 || passes[1].textureUnit < 0 || passes[2].textureUnit < 0) {
+    if (bound != 1 || passes[1].units.empty() || passes[2].units.empty()) {
         std::fprintf(stderr, "the effect's GL bindings are not the ones this benchmark copies\n");
         return false;
     }
@@ -382,16 +386,16 @@ void PlainFrame::frame(UINT indices) {
     scissor(reach.across);
     const CapturedPass& blur = passes[1];
     glBindProgramPipeline(pipelines[1]);
-    glBindSampler(static_cast<GLuint>(blur.textureUnit), blur.sampler);
+    for (const CapturedPass::Unit& unit : blur.units) glBindSampler(unit.unit, unit.sampler);
     glBindFramebuffer(GL_FRAMEBUFFER, target1Framebuffer);
     glNamedBufferSubData(uniformBuffer, 0, blur.uniformSize, blur.uniformData.data());
     glBindBufferBase(GL_UNIFORM_BUFFER, blur.uniformBinding, uniformBuffer);
-    glBindTextureUnit(static_cast<GLuint>(blur.textureUnit), colorTextures[1]);
+    for (const CapturedPass::Unit& unit : blur.units) glBindTextureUnit(unit.unit, colorTextures[1]);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     scissor(reach.around);
     glBindFramebuffer(GL_FRAMEBUFFER, target0Framebuffer);
     glNamedBufferSubData(uniformBuffer, 0, blur.uniformSize, blur.uniformData.data());
-    glBindTextureUnit(static_cast<GLuint>(blur.textureUnit), colorTextures[2]);
+    for (const CapturedPass::Unit& unit : blur.units) glBindTextureUnit(unit.unit, colorTextures[2]);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 
     // "p1": the glow added to the back buffer.
@@ -400,8 +404,10 @@ void PlainFrame::frame(UINT indices) {
     glBindProgramPipeline(pipelines[2]);
     glNamedBufferSubData(uniformBuffer, 0, composite.uniformSize, composite.uniformData.data());
     glBindBufferBase(GL_UNIFORM_BUFFER, composite.uniformBinding, uniformBuffer);
-    glBindTextureUnit(static_cast<GLuint>(composite.textureUnit), colorTextures[1]);
-    glBindSampler(static_cast<GLuint>(composite.textureUnit), composite.sampler);
+    for (const CapturedPass::Unit& unit : composite.units) {
+        glBindTextureUnit(unit.unit, colorTextures[1]);
+        glBindSampler(unit.unit, unit.sampler);
+    }
     glEnablei(GL_BLEND, 0);
     glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ZERO, GL_ONE);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);

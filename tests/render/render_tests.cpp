@@ -1,5 +1,6 @@
 // Rendering tests: RenderResources and renderFrame on a real device in a real window, the back
 // buffer read back after each frame.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <regex>
@@ -432,6 +433,32 @@ TestModel wideSlab()
     return model;
 }
 
+// A block far from the file's origin, small beside the bounds as read (which hold the origin):
+// the camera frames the bounds, so the block shows small and off the centre, and turns about
+// the bounds' centre, not its own.
+const float kFarCenter[3] = {2.5f, -1.8f, 0.9f};
+
+TestModel blockFarFromTheOrigin()
+{
+    TestModel model;
+    const float half[3] = {0.3f, 0.2f, 0.25f};
+    appendBox(model, kFarCenter, half);
+    return model;
+}
+
+// Two blocks there, one on the upper right of the other: the slabs across the box's diagonals
+// cut its empty corners away.
+TestModel blocksFarFromTheOrigin()
+{
+    TestModel model;
+    const float half[3] = {0.3f, 0.3f, 0.3f};
+    appendBox(model, kFarCenter, half);
+    const float center[3] = {kFarCenter[0] + 0.4f, kFarCenter[1], kFarCenter[2] + 0.4f};
+    const float blockHalf[3] = {0.1f, 0.1f, 0.1f};
+    appendBox(model, center, blockHalf);
+    return model;
+}
+
 const ReachCase kReachCases[] = {
     {"FaceOn", cubeWithNose, 0.0f, 0.0f, 2.0f, 0.5f, 1.0f, false},
     {"TurnedBrightHighlight", cubeWithNose, 0.7f, 0.0f, 4.0f, 1.0f, 1.0f, false},
@@ -439,6 +466,8 @@ const ReachCase kReachCases[] = {
     {"FarAway", cube, 0.3f, -0.6f, 3.0f, 1.0f, 1.0f, false},
     {"AwayFromTheFilesOrigin", boxAwayFromTheOrigin, 1.1f, 0.0f, 2.0f, 1.0f, 1.0f, false},
     {"WiderThanTheTarget", wideSlab, 0.2f, 0.3f, 2.0f, 1.0f, 1.0f, false},
+    {"SmallFarFromTheFilesOrigin", blockFarFromTheOrigin, 0.6f, 0.0f, 2.0f, 1.0f, 1.0f, false},
+    {"TwoBlocksFarFromTheFilesOrigin", blocksFarFromTheOrigin, 2.3f, 0.2f, 4.0f, 1.0f, 1.0f, false},
     // The eye 1.27 from the centre of the unit cube, turned so that a corner comes nearer.
     {"CornerBehindTheEye", cube, 0.4f, 0.81f, 2.0f, 1.0f, 1.0f, true},
 };
@@ -513,6 +542,48 @@ TEST_P(GlowReachTest, KeptToTheReachTheFrameIsTheSameBitForBit)
 
 INSTANTIATE_TEST_SUITE_P(Views, GlowReachTest, ::testing::ValuesIn(kReachCases),
                          [](const ::testing::TestParamInfo<ReachCase>& info) { return std::string(info.param.name); });
+
+// The rectangles hug the model, not the bounds as read: around a block far from the file's
+// origin they reach the blur's 20 texels and the margins (25 pixels in all around, 24 across)
+// past its silhouette, within the rounding of a pixel or two, whichever way it is turned.
+class GlowReachHugTest : public RenderFrameTest, public ::testing::WithParamInterface<float> {};
+
+TEST_P(GlowReachHugTest, RectanglesHugABlockFarFromTheFilesOrigin)
+{
+    ASSERT_NO_FATAL_FAILURE(create(kFlatEffect, blockFarFromTheOrigin()));
+    view->yaw = GetParam();
+    renderFrame(resources, *view);
+    const Image image = readTexture(resources.device.get(), resources.backBuffer.get());
+    ASSERT_FALSE(image.rgba.empty());
+    int left = kSize, right = -1, top = kSize, bottom = -1;
+    for (int y = 0; y < kSize; ++y) {
+        for (int x = 0; x < kSize; ++x) {
+            if (!isFlatRed(image.at(x, y))) continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    ASSERT_GE(countRed(image), 500);
+    ASSERT_GT(left, 30);
+    ASSERT_LT(right, kSize - 30);
+    ASSERT_GT(top, 30);
+    ASSERT_LT(bottom, kSize - 30);
+
+    const GlowReach reach = frameGlowReach(resources, *view);
+    const int slack = 2;
+    EXPECT_NEAR(reach.around.left, left - 25, slack);
+    EXPECT_NEAR(reach.around.right, right + 1 + 25, slack);
+    EXPECT_NEAR(reach.around.top, top - 25, slack);
+    EXPECT_NEAR(reach.around.bottom, bottom + 1 + 25, slack);
+    EXPECT_NEAR(reach.across.left, left - 24, slack);
+    EXPECT_NEAR(reach.across.right, right + 1 + 24, slack);
+    EXPECT_NEAR(reach.across.top, top - 2, slack);
+    EXPECT_NEAR(reach.across.bottom, bottom + 1 + 2, slack);
+}
+
+INSTANTIATE_TEST_SUITE_P(Turns, GlowReachHugTest, ::testing::Values(0.0f, 0.6f, 1.5f, 2.3f, -1.0f));
 
 // The comparison sees a rectangle that stops short of the blur's reach: kept to the model's box
 // alone, the glow's fringe around the silhouette is cut off.

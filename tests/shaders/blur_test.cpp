@@ -1,9 +1,10 @@
 // The glow's blur ("p2" of the viewer's effect) on a real device: both directions over an image
 // with sharp edges and single bright texels, some of them at the borders where the taps are
-// clamped. The viewer's 40-tap blur, one texel per step, fetches folded pairs of texels; it must
-// give the picture of the plain sum, one fetch per tap (tests/shaders/plain_blur.fx), within one
-// 8-bit level. Every other tap count takes the plain sum and must match it closely. Both are also held
-// against the sum worked out here, so that a blur that does nothing cannot pass.
+// clamped. The viewer's 40-tap blur, one texel per step, is folded into one fetch per texel its
+// taps weigh; it must give the picture of the plain sum, one fetch per tap
+// (tests/shaders/plain_blur.fx), within one 8-bit level. Every other tap count takes the plain
+// sum and must match it closely. Both are also held against the sum worked out here, so that a
+// blur that does nothing cannot pass.
 // Needs a display (./test.sh starts Xvfb).
 #include <d3dx10.h>
 #include <platform_debug.h>

@@ -66,13 +66,22 @@ TEST(FxCompiler, CompilesTheProgramsEffect) {
         ASSERT_NE(c, nullptr) << name;
         EXPECT_EQ(a->offset, c->offset) << name;
     }
-    // "tex" with "linearClamp" is one combined sampler, the same unit in both quad pixel shaders.
+    // "tex" with "linearClamp" is one combined sampler, the same unit in both quad pixel shaders;
+    // the blur also reads "tex" through "pointClamp" (its folded 40 taps), on a unit of its own.
     const CompiledShader& compositePS = b.shaders[static_cast<size_t>(b.passShaders[0][1].pixelShader)];
-    ASSERT_EQ(blurPS.samplers.size(), 1u);
+    ASSERT_EQ(blurPS.samplers.size(), 2u);
     ASSERT_EQ(compositePS.samplers.size(), 1u);
-    EXPECT_EQ(blurPS.samplers[0].texture, "tex");
-    EXPECT_EQ(blurPS.samplers[0].sampler, "linearClamp");
-    EXPECT_EQ(blurPS.samplers[0].unit, compositePS.samplers[0].unit);
+    EXPECT_EQ(compositePS.samplers[0].texture, "tex");
+    EXPECT_EQ(compositePS.samplers[0].sampler, "linearClamp");
+    const bool linearFirst = blurPS.samplers[0].sampler == "linearClamp";
+    const auto& linear = blurPS.samplers[linearFirst ? 0 : 1];
+    const auto& point = blurPS.samplers[linearFirst ? 1 : 0];
+    EXPECT_EQ(linear.texture, "tex");
+    EXPECT_EQ(linear.sampler, "linearClamp");
+    EXPECT_EQ(linear.unit, compositePS.samplers[0].unit);
+    EXPECT_EQ(point.texture, "tex");
+    EXPECT_EQ(point.sampler, "pointClamp");
+    EXPECT_NE(point.unit, linear.unit);
 }
 
 // HLSL links stages by semantic: a pixel shader that declares its inputs in another order than
