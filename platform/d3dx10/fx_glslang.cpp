@@ -12,7 +12,11 @@
 #include <glslang/SPIRV/GlslangToSpv.h>
 
 #include <cstring>
+#include <exception>
 #include <mutex>
+#include <utility>
+
+#include <pthread.h>
 
 namespace platform::fx {
 namespace {
@@ -61,47 +65,105 @@ GlslangAnswer preprocess(const GlslangJob& job) {
     return answer;
 }
 
-// Parses the entry point from the plain HLSL, links it alone and emits SPIR-V.
-GlslangAnswer compile(const GlslangJob& job) {
-    GlslangAnswer answer;
-    const EShLanguage stage = job.vertex ? EShLangVertex : EShLangFragment;
+// Parses one entry point from the plain HLSL, links it alone and emits SPIR-V; on failure the
+// result says why.
+bool compileToSpirv(const std::string& text, const ShaderRequest& request, std::vector<unsigned int>& spirv,
+                    ShaderResult& result) {
+    const EShLanguage stage = request.vertex ? EShLangVertex : EShLangFragment;
     glslang::TShader shader(stage);
-    const char* text = nullptr;
+    const char* textPointer = nullptr;
     int length = 0;
-    setupShader(shader, stage, job.text, text, length);
-    shader.setEntryPoint(job.entryPoint.c_str());
-    shader.setSourceEntryPoint(job.entryPoint.c_str());
+    setupShader(shader, stage, text, textPointer, length);
+    shader.setEntryPoint(request.entryPoint.c_str());
+    shader.setSourceEntryPoint(request.entryPoint.c_str());
     if (!shader.parse(GetDefaultResources(), 100, false, kMessages)) {
-        answer.log = shader.getInfoLog();
-        return answer;
+        result.log = shader.getInfoLog();
+        return false;
     }
     glslang::TProgram program;
     program.addShader(&shader);
     if (!program.link(kMessages)) {
-        answer.log = program.getInfoLog();
-        return answer;
+        result.log = program.getInfoLog();
+        return false;
     }
     if (entryPointMissing(program.getInfoLog())) {
-        answer.entryPointMissing = true;
-        return answer;
+        result.outcome = ShaderResult::Outcome::entryPointMissing;
+        return false;
     }
     glslang::SpvOptions spvOptions;
     spvOptions.disableOptimizer = true;
-    glslang::GlslangToSpv(*program.getIntermediate(stage), answer.spirv, &spvOptions);
-    answer.ok = true;
+    glslang::GlslangToSpv(*program.getIntermediate(stage), spirv, &spvOptions);
+    return true;
+}
+
+// Every requested entry point in order; the varyings' locations and the samplers' units are
+// shared by all of them.
+GlslangAnswer compile(const GlslangJob& job, const std::function<void(const ShaderResult&)>& finished) {
+    GlslangAnswer answer;
+    SemanticLocations locations;
+    SamplerUnits units;
+    for (const ShaderRequest& request : job.shaders) {
+        ShaderResult result;
+        std::vector<unsigned int> spirv;
+        if (compileToSpirv(job.text, request, spirv, result)) {
+            result.shader.vertex = request.vertex;
+            result.shader.entryPoint = request.entryPoint;
+            if (translateToGlsl(std::move(spirv), job.cbuffers, locations, units, result.shader, result.log)) {
+                result.outcome = ShaderResult::Outcome::compiled;
+            } else {
+                result.outcome = ShaderResult::Outcome::notTranslated;
+                result.shader = CompiledShader{};
+            }
+        }
+        if (finished) finished(result);
+        answer.shaders.push_back(std::move(result));
+    }
     return answer;
+}
+
+GlslangAnswer runHere(const GlslangJob& job, const std::function<void(const ShaderResult&)>& finished) {
+    initializeGlslang();
+    return job.kind == GlslangJob::Kind::preprocess ? preprocess(job) : compile(job, finished);
+}
+
+struct ThreadCall {
+    const GlslangJob* job;
+    const std::function<void(const ShaderResult&)>* finished;
+    GlslangAnswer answer;
+    std::exception_ptr error;
+};
+
+void* runOnThread(void* argument) {
+    ThreadCall* call = static_cast<ThreadCall*>(argument);
+    try {
+        call->answer = runHere(*call->job, *call->finished);
+    } catch (...) {
+        call->error = std::current_exception();
+    }
+    return nullptr;
 }
 
 }  // namespace
 
-GlslangAnswer runGlslangJob(const GlslangJob& job) {
-    initializeGlslang();
-    return job.kind == GlslangJob::Kind::preprocess ? preprocess(job) : compile(job);
+GlslangAnswer runGlslangJob(const GlslangJob& job, const std::function<void(const ShaderResult&)>& finished) {
+    ThreadCall call{&job, &finished, {}, nullptr};
+    pthread_attr_t attributes;
+    pthread_t thread;
+    bool started = false;
+    if (pthread_attr_init(&attributes) == 0) {
+        started = pthread_attr_setstacksize(&attributes, kCompilerStackBytes) == 0 &&
+                  pthread_create(&thread, &attributes, runOnThread, &call) == 0;
+        pthread_attr_destroy(&attributes);
+    }
+    if (!started) return runHere(job, finished);
+    pthread_join(thread, nullptr);
+    if (call.error) std::rethrow_exception(call.error);
+    return std::move(call.answer);
 }
 
 void warmUpGlslang() {
     GlslangJob job;
-    job.entryPoint = "main";
+    job.shaders.push_back(ShaderRequest{true, "main"});
     job.text = "float4 main() : SV_Position { return 0; }\n";
     (void)runGlslangJob(job);
 }

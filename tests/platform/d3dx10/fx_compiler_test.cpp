@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <pthread.h>
+
 namespace platform::fx {
 namespace {
 
@@ -179,6 +181,50 @@ TEST(FxCompiler, PassWithoutVertexShaderIsAnError) {
     EffectBuild b;
     std::string errors = build("technique10 t {\n pass a { SetPixelShader(NULL); } }\n", b);
     EXPECT_NE(errors.find("test.fx(2,7): error X3000: pass 'a' sets no vertex shader"), std::string::npos) << errors;
+}
+
+// The program's effect with `levels` nested statements around one line of ModelPS.
+std::string nestedEffect(const std::string& open, int levels) {
+    std::string source = readFile(PROGRAM_EFFECT_PATH);
+    const std::string anchor = "    float specular = 0.0;\n";
+    const size_t at = source.find(anchor);
+    EXPECT_NE(at, std::string::npos);
+    std::string nest;
+    for (int i = 0; i < levels; ++i) nest += open;
+    nest += " specular += 0.0; " + std::string(static_cast<size_t>(levels), '}') + "\n";
+    return source.insert(at + anchor.size(), nest);
+}
+
+// glslang and SPIRV-Cross recurse once per nested statement; on the job's own stack they take
+// far more nesting than an 8 MiB stack holds (SPIRV-Cross ran out of it at 1,750 nested ifs).
+TEST(FxCompiler, DeepNestingCompilesOnTheJobsOwnStack) {
+    for (const char* open : {"if (diffuse > 0.001) {", "for (int i = 0; i < 1; ++i) {"}) {
+        SCOPED_TRACE(open);
+        EffectBuild b;
+        EXPECT_EQ(build(nestedEffect(open, 4000), b), "");
+        EXPECT_EQ(b.shaders.size(), 5u);
+    }
+}
+
+void* buildOnSmallStack(void* result) {
+    EffectBuild b;
+    *static_cast<std::string*>(result) = build(readFile(PROGRAM_EFFECT_PATH), b);
+    if (b.shaders.size() != 5u) *static_cast<std::string*>(result) += "not every shader was made";
+    return nullptr;
+}
+
+// Whatever stack the caller has (a process started with a 64 KiB stack limit): the job runs on
+// a stack of its own.
+TEST(FxCompiler, BuildsOnACallerWithA64KiBStack) {
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, 64 * 1024), 0);
+    std::string result = "did not run";
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(&thread, &attributes, buildOnSmallStack, &result), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+    EXPECT_EQ(result, "");
 }
 
 }  // namespace
