@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "platform/d3dx10/fx_diagnostics.h"
 #include "platform/d3dx10/fx_lexer.h"
@@ -45,6 +47,11 @@ private:
     std::vector<Token> tokens_;
     size_t at_ = 0;
     ParsedEffect& effect_;
+    // The names recorded so far, for the redefinition checks.
+    std::unordered_set<std::string> names_;       // variables, textures, samplers, states
+    std::unordered_map<std::string, std::string> stateKinds_;  // state name -> its kind
+    std::unordered_set<std::string> cbufferNames_{"$Global"};
+    std::unordered_set<std::string> techniqueNames_;
 
     const Token& peek(size_t ahead = 0) const {
         size_t i = std::min(at_ + ahead, tokens_.size() - 1);
@@ -108,26 +115,15 @@ private:
     }
 
     bool declaredState(const std::string& name, const char* kind) const {
-        if (std::strcmp(kind, "BlendState") == 0) {
-            for (auto& b : effect_.blends) if (b.name == name) return true;
-        } else if (std::strcmp(kind, "DepthStencilState") == 0) {
-            for (auto& d : effect_.depthStencils) if (d.name == name) return true;
-        } else if (std::strcmp(kind, "RasterizerState") == 0) {
-            for (auto& r : effect_.rasterizers) if (r.name == name) return true;
-        }
-        return false;
+        auto found = stateKinds_.find(name);
+        return found != stateKinds_.end() && found->second == kind;
     }
 
+    // The name of a variable, texture, sampler or state about to be recorded: one that is
+    // already taken is an error (every name is recorded here, so the check does not grow with
+    // the number of names).
     void checkNewName(const Token& name) {
-        auto clash = [&](const std::string& other) { return other == name.text; };
-        bool taken = false;
-        for (auto& v : effect_.numerics) taken = taken || clash(v.name);
-        for (auto& v : effect_.textures) taken = taken || clash(v.name);
-        for (auto& v : effect_.samplers) taken = taken || clash(v.name);
-        for (auto& v : effect_.blends) taken = taken || clash(v.name);
-        for (auto& v : effect_.depthStencils) taken = taken || clash(v.name);
-        for (auto& v : effect_.rasterizers) taken = taken || clash(v.name);
-        if (taken) fail(name, "redefinition of " + quoted(name.text), "X3003");
+        if (!names_.insert(name.text).second) fail(name, "redefinition of " + quoted(name.text), "X3003");
     }
 
     void parseTopLevel() {
@@ -349,9 +345,7 @@ private:
         size_t begin = peek().begin;
         next();
         const Token name = expectIdentifier("a constant buffer name");
-        for (auto& c : effect_.cbuffers) {
-            if (c == name.text) fail(name, "redefinition of " + quoted(name.text), "X3003");
-        }
+        if (!cbufferNames_.insert(name.text).second) fail(name, "redefinition of " + quoted(name.text), "X3003");
         effect_.cbuffers.push_back(name.text);
         if (is(":")) {
             next();
@@ -489,6 +483,7 @@ private:
         const Token kind = next();
         const Token name = expectIdentifier("a state name");
         checkNewName(name);
+        stateKinds_.emplace(name.text, kind.text);
         if (is("[")) fail(peek(), "state arrays are not supported");
         if (kind.text == "BlendState") parseBlendState(name);
         else if (kind.text == "DepthStencilState") parseDepthStencilState(name);
@@ -614,17 +609,17 @@ private:
         size_t begin = peek().begin;
         next();
         const Token name = expectIdentifier("a technique name");
-        for (auto& t : effect_.techniques) {
-            if (t.name == name.text) fail(name, "redefinition of technique " + quoted(name.text), "X3003");
-        }
+        if (!techniqueNames_.insert(name.text).second)
+            fail(name, "redefinition of technique " + quoted(name.text), "X3003");
         TechniqueDecl technique;
         technique.name = name.text;
         if (is("<")) skipGroup("<", ">");
         expect("{");
+        std::unordered_set<std::string> passNames;
         while (!is("}")) {
             const Token& t = peek();
             if (t.text != "pass") fail(t, "syntax error: unexpected " + describe(t) + ", expected 'pass'");
-            technique.passes.push_back(parsePass(technique));
+            technique.passes.push_back(parsePass(passNames));
         }
         expect("}");
         if (is(";")) next();
@@ -632,12 +627,11 @@ private:
         effect_.techniques.push_back(technique);
     }
 
-    PassDecl parsePass(const TechniqueDecl& technique) {
+    // `passNames`: those of the technique's passes so far.
+    PassDecl parsePass(std::unordered_set<std::string>& passNames) {
         next();
         const Token name = expectIdentifier("a pass name");
-        for (auto& p : technique.passes) {
-            if (p.name == name.text) fail(name, "redefinition of pass " + quoted(name.text), "X3003");
-        }
+        if (!passNames.insert(name.text).second) fail(name, "redefinition of pass " + quoted(name.text), "X3003");
         PassDecl pass;
         pass.name = name.text;
         pass.pos = name.pos;
