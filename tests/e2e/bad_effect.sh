@@ -68,6 +68,13 @@ nested_macro_calls) # 10,000 nested calls of a macro: the same bound
 stopped_compiler) # the compiler process stopped (SIGSTOP) before the effect's build
     cp "$good" "$effect"
     line='the shader compiler did not finish within 10 s while preprocessing it' ;;
+closed_streams) # started with stdout and stderr closed: the error line must not reach the
+    # descriptors the X connection or the compiler's socket would then take
+    edit_effect '^technique10 tech$' 'technique10 other'
+    closed='>&- 2>&-' ;;
+closed_all_streams) # stdin closed too
+    edit_effect '^technique10 tech$' 'technique10 other'
+    closed='<&- >&- 2>&-' ;;
 killed_viewer)  # the viewer killed while the compiler process works on a slow effect
     add_to_model_ps '"if (diffuse > 0.001) {" * 20000 + " specular += 0.0; " + "}" * 20000' ;;
 *) e2e_fail "no row '$row'" ;;
@@ -104,6 +111,16 @@ fi
 
 # A larger model keeps the viewer reading while the test stops its compiler process.
 [ "$row" = stopped_compiler ] && e2e_write_model "$run/Saba2.stl" 10 300
+if [ -n "${closed:-}" ]; then
+    # Nothing to read the line from: the viewer must still end by itself.
+    E2E_VIEWER_DIR="$run"
+    (cd "$run" && eval "exec \"\$E2E_VIEWER\" $closed") &
+    E2E_VIEWER_PID=$!
+    e2e_wait_exit
+    e2e_expect_eq "exit status" 0 "$E2E_EXIT_STATUS"
+    echo "PASS ($row: ended by itself)"
+    exit 0
+fi
 e2e_start_viewer "$run"
 if [ "$row" = stopped_compiler ]; then
     compiler="$(compiler_of "$E2E_VIEWER_PID")" || e2e_fail "no compiler process"
