@@ -239,6 +239,12 @@ size_t addressSpaceNow() {
 // What it inherited, its job thread's stack and kCompilerMemoryBytes: past that, allocations
 // fail (std::bad_alloc, an out-of-memory exit). A lower limit the viewer was given stays.
 void boundMemory() {
+#if MRTVIEWER_ADDRESS_SANITIZER
+    // AddressSanitizer's allocator reports a failed allocation as an error of its own and aborts
+    // (its reserved shadow and heap make the address space meaningless anyway): the sanitizer
+    // build has the deadline only.
+    return;
+#endif
     const size_t now = addressSpaceNow();
     if (now == 0) return;
     rlimit limit{};

@@ -9,7 +9,8 @@
 // socket closes.
 //
 // It is held to the viewer: it has an address space of its own bound (kCompilerMemoryBytes
-// above what it inherits, past which a job fails as out of memory), it is killed when the
+// above what it inherits, past which a job fails as out of memory; not in an AddressSanitizer
+// build, whose allocator aborts instead), it is killed when the
 // viewer ends however it ends, and the viewer waits for no answer past the job's deadline (it
 // then kills the process).
 //
@@ -24,6 +25,18 @@
 #include <string>
 
 #include <sys/types.h>
+
+// Whether this is an AddressSanitizer build (GCC's macro; clang's feature test).
+#if defined(__SANITIZE_ADDRESS__)
+#define MRTVIEWER_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MRTVIEWER_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifndef MRTVIEWER_ADDRESS_SANITIZER
+#define MRTVIEWER_ADDRESS_SANITIZER 0
+#endif
 
 namespace platform::fx {
 

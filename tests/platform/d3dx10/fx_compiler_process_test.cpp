@@ -222,10 +222,12 @@ TEST(CompilerProcess, AnEffectPastItsBoundsIsAFailedBuild) {
         int seconds;
         const char* line;
     } cases[] = {
+#if !MRTVIEWER_ADDRESS_SANITIZER  // the sanitizer build has no memory bound (fx_compiler_process.cpp)
         {"a macro doubled 24 times", macroEffect(true, 24), kEffectBuildSeconds,
          "1,1: the shader compiler stopped on this effect (out of memory) while preprocessing it"},
         {"10,000 nested macro calls", macroEffect(false, 10000), kEffectBuildSeconds,
          "1,1: the shader compiler stopped on this effect (out of memory) while preprocessing it"},
+#endif
         // 20,000 nested ifs in ModelPS take glslang longer than 10 s (already in ModelVS, the first
         // entry point, which is parsed from the same text): a deadline of 1 s shows it sooner.
         {"a shader past its deadline", nestedIfs(20000), 1,
