@@ -17,13 +17,12 @@ for fake in "$bin/zenity" "$run/zenity"; do
     chmod 755 "$fake"
 done
 
-# A display that was there: its server is killed before the viewer starts.
-start_xvfb "$E2E_TMP" || e2e_fail "Xvfb did not start"
-dead="$DISPLAY"
-kill -KILL "$XVFB_PID"
-wait "$XVFB_PID" 2>/dev/null || true
-XVFB_PID=""
-unset DISPLAY LIBGL_ALWAYS_SOFTWARE
+# A display no server answers (as when its server is gone): a high number, so that no server of
+# the tests running alongside takes it meanwhile (they take the first free ones).
+for number in $(seq 60000 60100); do
+    [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ] || break
+done
+dead=":$number"
 
 for display in unset "$dead"; do
     if [ "$display" = unset ]; then unset DISPLAY; else export DISPLAY="$display"; fi
