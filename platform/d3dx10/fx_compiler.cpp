@@ -168,6 +168,8 @@ bool buildEffect(const std::string& original, const D3D10_SHADER_MACRO* defines,
         job.text = build.parsed.hlsl;
         job.cbuffers = build.parsed.cbuffers;
         job.shaders = entryPoints.requests;
+        job.functions = build.parsed.functions;
+        job.globalCallees = build.parsed.globalCallees;
         GlslangAnswer answer;
         if (!runJob(job, entryPoints.places, deadline, seconds, answer, diagnostics)) return false;
         // From request indices to indices in build.shaders.

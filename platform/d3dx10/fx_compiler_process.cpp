@@ -115,6 +115,20 @@ bool sendJob(Channel& c, const GlslangJob& job) {
     if (!c.writeNumber(static_cast<uint32_t>(job.shaders.size()))) return false;
     for (const ShaderRequest& request : job.shaders)
         if (!c.writeNumber(request.vertex ? 1 : 0) || !c.writeString(request.entryPoint)) return false;
+    if (!c.writeNumber(static_cast<uint32_t>(job.functions.size()))) return false;
+    for (const FunctionDef& f : job.functions) {
+        if (!c.writeString(f.name) || !c.writeNumber(static_cast<uint32_t>(f.begin)) ||
+            !c.writeNumber(static_cast<uint32_t>(f.end)) || !c.writeBytes(f.callees.data(), f.callees.size() * sizeof(int)))
+            return false;
+    }
+    return c.writeBytes(job.globalCallees.data(), job.globalCallees.size() * sizeof(int));
+}
+
+bool readInts(Channel& c, std::vector<int>& values) {
+    std::string bytes;
+    if (!c.readString(bytes) || bytes.size() % sizeof(int) != 0) return false;
+    values.resize(bytes.size() / sizeof(int));
+    if (!bytes.empty()) std::memcpy(values.data(), bytes.data(), bytes.size());
     return true;
 }
 
@@ -134,7 +148,16 @@ bool receiveJob(Channel& c, GlslangJob& job) {
         if (!c.readNumber(vertex) || !c.readString(request.entryPoint)) return false;
         request.vertex = vertex != 0;
     }
-    return true;
+    if (!c.readCount(count)) return false;
+    job.functions.resize(count);
+    for (FunctionDef& f : job.functions) {
+        uint32_t begin = 0;
+        uint32_t end = 0;
+        if (!c.readString(f.name) || !c.readNumber(begin) || !c.readNumber(end) || !readInts(c, f.callees)) return false;
+        f.begin = begin;
+        f.end = end;
+    }
+    return readInts(c, job.globalCallees);
 }
 
 bool sendShader(Channel& c, const ShaderResult& result) {

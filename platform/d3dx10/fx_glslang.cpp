@@ -96,16 +96,55 @@ bool compileToSpirv(const std::string& text, const ShaderRequest& request, std::
     return true;
 }
 
+}  // namespace
+
+std::string textForEntryPoint(const GlslangJob& job, const std::string& entryPoint) {
+    const std::vector<FunctionDef>& functions = job.functions;
+    std::vector<char> kept(functions.size(), 0);
+    std::vector<int> reach(job.globalCallees);
+    for (size_t i = 0; i < functions.size(); ++i)
+        if (functions[i].name == entryPoint) reach.push_back(static_cast<int>(i));
+    while (!reach.empty()) {
+        const int f = reach.back();
+        reach.pop_back();
+        if (f < 0 || static_cast<size_t>(f) >= functions.size() || kept[static_cast<size_t>(f)]) continue;
+        kept[static_cast<size_t>(f)] = 1;
+        for (int callee : functions[static_cast<size_t>(f)].callees) reach.push_back(callee);
+    }
+    std::string text;
+    size_t from = 0;
+    for (size_t i = 0; i < functions.size(); ++i) {
+        const FunctionDef& f = functions[i];
+        if (kept[i] || f.begin < from || f.end > job.text.size() || f.begin > f.end) continue;
+        text.append(job.text, from, f.begin - from);
+        size_t lastLine = f.begin;  // where the range's last line starts
+        for (size_t at = f.begin; at < f.end; ++at) {
+            if (job.text[at] == '\n') {
+                text += '\n';
+                lastLine = at + 1;
+            }
+        }
+        text.append(f.end - lastLine, ' ');
+        from = f.end;
+    }
+    text.append(job.text, from, std::string::npos);
+    return text;
+}
+
+namespace {
+
 // Every requested entry point in order; the varyings' locations and the samplers' units are
 // shared by all of them.
 GlslangAnswer compile(const GlslangJob& job, const std::function<void(const ShaderResult&)>& finished) {
     GlslangAnswer answer;
     SemanticLocations locations;
     SamplerUnits units;
-    for (const ShaderRequest& request : job.shaders) {
+    for (size_t i = 0; i < job.shaders.size(); ++i) {
+        const ShaderRequest& request = job.shaders[i];
         ShaderResult result;
         std::vector<unsigned int> spirv;
-        if (compileToSpirv(job.text, request, spirv, result)) {
+        const std::string text = i == 0 || job.functions.empty() ? job.text : textForEntryPoint(job, request.entryPoint);
+        if (compileToSpirv(text, request, spirv, result)) {
             result.shader.vertex = request.vertex;
             result.shader.entryPoint = request.entryPoint;
             if (translateToGlsl(std::move(spirv), job.cbuffers, locations, units, result.shader, result.log)) {

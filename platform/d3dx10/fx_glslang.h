@@ -9,6 +9,7 @@
 // process has: glslang and SPIRV-Cross recurse once per nested statement.
 #pragma once
 
+#include "platform/d3dx10/fx_parser.h"
 #include "platform/d3dx10/fx_reflection.h"
 
 #include <cstddef>
@@ -34,7 +35,18 @@ struct GlslangJob {
     std::string preamble;               // preprocess: "#define" lines of the caller's macros
     std::vector<std::string> cbuffers;  // compile: the effect's buffers, "$Global" first
     std::vector<ShaderRequest> shaders; // compile: in the order the passes first name them
+    // compile: the text's functions and those its other HLSL names (ParsedEffect). The first
+    // shader is compiled from the whole text, so that errors anywhere in it are reported; each
+    // other one from the text without the functions it does not reach (their lines kept, so
+    // the text is parsed about once in all).
+    std::vector<FunctionDef> functions;
+    std::vector<int> globalCallees;
 };
+
+// The text of `job` for an entry point: the functions that neither it nor the HLSL outside
+// functions reaches, directly or through others, are cut out, their line breaks kept and their
+// last line's columns as spaces, so that everything left stands at its line and column.
+std::string textForEntryPoint(const GlslangJob& job, const std::string& entryPoint);
 
 // What became of one requested entry point.
 struct ShaderResult {

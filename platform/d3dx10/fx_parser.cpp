@@ -3,7 +3,9 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
+#include <utility>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -41,6 +43,7 @@ public:
 
     void parseFile() {
         while (peek().kind != TokenKind::End) parseTopLevel();
+        linkFunctions();
     }
 
 private:
@@ -52,6 +55,43 @@ private:
     std::unordered_map<std::string, std::string> stateKinds_;  // state name -> its kind
     std::unordered_set<std::string> cbufferNames_{"$Global"};
     std::unordered_set<std::string> techniqueNames_;
+    // Where the top-level construct being read starts (its attributes included), and the token
+    // range of each function recorded.
+    size_t constructBegin_ = 0;
+    bool attributesPending_ = false;
+    std::vector<std::pair<size_t, size_t>> functionTokens_;
+
+    // Which functions each function's text names, and which the rest of the HLSL names (not the
+    // effect constructs cut out of it: a pass's CompileShader names its entry point).
+    void linkFunctions() {
+        std::unordered_map<std::string, std::vector<int>> byName;
+        for (size_t i = 0; i < effect_.functions.size(); ++i)
+            byName[effect_.functions[i].name].push_back(static_cast<int>(i));
+        if (byName.empty()) return;
+        std::vector<size_t> seen(effect_.functions.size(), SIZE_MAX);
+        auto collect = [&](size_t first, size_t last, size_t owner, std::vector<int>& callees) {
+            for (size_t t = first; t < last; ++t) {
+                const Token& token = tokens_[t];
+                if (token.kind != TokenKind::Identifier) continue;
+                if (token.begin < effect_.hlsl.size() && effect_.hlsl[token.begin] == ' ') continue;  // cut out
+                auto found = byName.find(token.text);
+                if (found == byName.end()) continue;
+                for (int callee : found->second) {
+                    if (seen[static_cast<size_t>(callee)] == owner) continue;
+                    seen[static_cast<size_t>(callee)] = owner;
+                    callees.push_back(callee);
+                }
+            }
+        };
+        size_t outside = 0;  // the first token after the last function
+        const size_t global = effect_.functions.size();
+        for (size_t i = 0; i < effect_.functions.size(); ++i) {
+            collect(outside, functionTokens_[i].first, global, effect_.globalCallees);
+            collect(functionTokens_[i].first, functionTokens_[i].second, i, effect_.functions[i].callees);
+            outside = functionTokens_[i].second;
+        }
+        collect(outside, tokens_.size(), global, effect_.globalCallees);
+    }
 
     const Token& peek(size_t ahead = 0) const {
         size_t i = std::min(at_ + ahead, tokens_.size() - 1);
@@ -132,8 +172,11 @@ private:
             next();
             return;
         }
+        if (!attributesPending_) constructBegin_ = t.begin;
+        attributesPending_ = false;
         if (t.text == "[" && t.kind == TokenKind::Punct) {  // attributes of the next function
             skipGroup("[", "]");
+            attributesPending_ = true;
             return;
         }
         if (t.kind != TokenKind::Identifier) {
@@ -159,12 +202,20 @@ private:
     // Modifiers, a type and a name: a variable (recorded and its initialiser cut out) or a
     // function (left alone). Static variables are ordinary shader code and stay untouched.
     void parseDeclaration(const std::string& cbuffer) {
+        const size_t firstToken = at_;
         bool isStatic = false;
         MatrixPacking packing = MatrixPacking::Default;
         parseModifiers(isStatic, packing);
         const Token typeToken = expectIdentifier("a type");
         if (is("<")) skipGroup("<", ">");  // a template argument, as in vector<float, 4>
-        if (peek().kind == TokenKind::Identifier && is("(", 1)) return skipFunction();
+        if (peek().kind == TokenKind::Identifier && is("(", 1)) {
+            const Token name = peek();
+            if (skipFunction() && cbuffer == "$Global") {
+                effect_.functions.push_back(FunctionDef{name.text, constructBegin_, tokens_[at_ - 1].end, {}});
+                functionTokens_.emplace_back(firstToken, at_);
+            }
+            return;
+        }
         if (isStatic) return skipStatement();
         const NumericType type = variableType(typeToken);
         while (true) {
@@ -193,16 +244,20 @@ private:
         }
     }
 
-    // name ( ... ) [: semantic] { ... } or ;
-    void skipFunction() {
+    // name ( ... ) [: semantic] { ... } or ;  True when it has a body.
+    bool skipFunction() {
         next();
         skipGroup("(", ")");
         while (!is("{") && !is(";")) {
             if (peek().kind == TokenKind::End) fail(peek(), "syntax error: unexpected end of file");
             next();
         }
-        if (is("{")) skipGroup("{", "}");
-        else next();
+        if (is("{")) {
+            skipGroup("{", "}");
+            return true;
+        }
+        next();
+        return false;
     }
 
     // The type of a global variable, which must be numeric.
