@@ -75,7 +75,9 @@ closed_streams) # started with stdout and stderr closed: the error line must not
 closed_all_streams) # stdin closed too
     edit_effect '^technique10 tech$' 'technique10 other'
     closed='<&- >&- 2>&-' ;;
-killed_viewer)  # the viewer killed while the compiler process works on a slow effect
+killed_viewer)  # the viewer killed (SIGKILL) while the compiler process works on a slow effect
+    add_to_model_ps '"if (diffuse > 0.001) {" * 20000 + " specular += 0.0; " + "}" * 20000' ;;
+terminated_viewer) # the same with SIGTERM
     add_to_model_ps '"if (diffuse > 0.001) {" * 20000 + " specular += 0.0; " + "}" * 20000' ;;
 *) e2e_fail "no row '$row'" ;;
 esac
@@ -97,12 +99,12 @@ compiler_of() {
     return 1
 }
 
-if [ "$row" = killed_viewer ]; then
+if [ "$row" = killed_viewer ] || [ "$row" = terminated_viewer ]; then
     e2e_start_viewer "$run"
     compiler="$(compiler_of "$E2E_VIEWER_PID")" || e2e_fail "no compiler process"
     sleep 3  # into the build, which takes glslang far longer (and is bounded at 10 s)
     ended "$compiler" && e2e_fail "the compiler process ended before the viewer was killed"
-    kill -KILL "$E2E_VIEWER_PID"
+    kill "-$([ "$row" = killed_viewer ] && echo KILL || echo TERM)" "$E2E_VIEWER_PID"
     for i in $(seq 50); do ended "$compiler" && break; sleep 0.1; done
     ended "$compiler" || e2e_fail "the compiler process outlived the viewer by 5 s"
     echo "PASS ($row: the compiler process ended with the viewer)"

@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
-# Under a limit on the user's processes (prlimit --nproc) too small for a drawing thread per
-# core, started as an unprivileged user (root is not held to the limit; as root the test runs
-# the viewer as nobody through setpriv): llvmpipe once waited for ever at the first frame for the
-# threads it could not start. The window must draw frames, and closing it must end the viewer
-# with 0. LP_NUM_THREADS is unset (CMake), so that the viewer chooses.
+# One row of the process-limit table: the viewer started under a limit (prlimit) on a good model
+# and effect. The window must draw, and closing it must end the viewer with 0.
+#   nproc  a limit on the user's processes too small for a drawing thread per core, started as
+#          an unprivileged user (root is not held to the limit; as root the test runs the viewer
+#          as nobody through setpriv): llvmpipe once waited for ever at the first frame for the
+#          threads it could not start. LP_NUM_THREADS is unset (CMake), so that the viewer
+#          chooses.
+#   stack  a 64 KiB stack limit: SPIRV-Cross once overflowed it in the viewer on the program's
+#          own effect.
+# Usage: process_limit.sh ROW
 source "$(dirname "$0")/e2e_lib.sh"
+row="${1:?which row}"
 e2e_start_xvfb
 run="$E2E_TMP/run"
 e2e_make_rundir "$run"
@@ -12,6 +18,20 @@ e2e_write_model "$run/Saba2.stl"
 chmod 755 "$E2E_TMP" "$run"
 chmod 644 "$run"/*
 [ -z "${LP_NUM_THREADS:-}" ] || e2e_fail "LP_NUM_THREADS is set"
+
+if [ "$row" = stack ]; then
+    E2E_VIEWER_DIR="$run"
+    (cd "$run" && exec prlimit --stack=65536 "$E2E_VIEWER") >"$run/viewer.out" 2>"$run/viewer.err" &
+    E2E_VIEWER_PID=$!
+    main="$(e2e_find_window "マルチレンダーターゲットサンプルプログラム" 30)" || e2e_fail "no main window"
+    "$E2E_PRESENTS_TOOL" "$main" 1 30 || e2e_fail "the window drew no frames"
+    e2e_close_window "$main"
+    e2e_wait_exit 30
+    e2e_expect_eq "exit status" 0 "$E2E_EXIT_STATUS"
+    echo "PASS (stack: 64 KiB)"
+    exit 0
+fi
+[ "$row" = nproc ] || e2e_fail "no row '$row'"
 
 # Fewer processes than llvmpipe's threads alone (one per core), and more than the viewer needs.
 cores="$(nproc)"
