@@ -136,6 +136,37 @@ int takeResult(ShaderResult& result, const ShaderRequest& request, const JobPlac
     return -1;
 }
 
+// The HLSL without the blanks that end its lines (the effect constructs cut out leave whole
+// lines of them), and the functions' ranges moved to match: every token keeps its line and
+// column, and each shader's text is no longer than what is left of the file.
+void dropTrailingBlanks(std::string& text, std::vector<FunctionDef>& functions) {
+    std::string compact;
+    compact.reserve(text.size());
+    // Each range boundary lies on a token, never in the blanks dropped here.
+    std::vector<std::pair<size_t, size_t*>> bounds;
+    for (FunctionDef& f : functions) {
+        bounds.emplace_back(f.begin, &f.begin);
+        bounds.emplace_back(f.end, &f.end);
+    }
+    std::sort(bounds.begin(), bounds.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    size_t next = 0;
+    size_t blanks = 0;  // blanks seen and not yet written
+    for (size_t at = 0; at <= text.size(); ++at) {
+        while (next < bounds.size() && bounds[next].first == at) *bounds[next++].second = compact.size() + blanks;
+        if (at == text.size()) break;
+        const char c = text[at];
+        if (c == ' ') {
+            ++blanks;
+            continue;
+        }
+        if (c != '\n' && c != '\r') compact.append(blanks, ' ');
+        blanks = 0;
+        compact += c;
+    }
+    text = std::move(compact);
+}
+
 }  // namespace
 
 bool preprocessEffect(const std::string& original, const D3D10_SHADER_MACRO* defines,
@@ -170,6 +201,7 @@ bool buildEffect(const std::string& original, const D3D10_SHADER_MACRO* defines,
         job.shaders = entryPoints.requests;
         job.functions = build.parsed.functions;
         job.globalCallees = build.parsed.globalCallees;
+        dropTrailingBlanks(job.text, job.functions);
         GlslangAnswer answer;
         if (!runJob(job, entryPoints.places, deadline, seconds, answer, diagnostics)) return false;
         // From request indices to indices in build.shaders.
