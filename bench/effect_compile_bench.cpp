@@ -119,7 +119,7 @@ void BuildManyEntryPoints(benchmark::State& state) {
         benchmark::DoNotOptimize(build.shaders.data());
     }
 }
-BENCHMARK(BuildManyEntryPoints)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BuildManyEntryPoints)->Arg(100)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void ParseNames(benchmark::State& state, bool techniques) {
     const int count = static_cast<int>(state.range(0));
