@@ -3,7 +3,11 @@
 //   BuildEffect   preprocessing, the effect parser, glslang and SPIRV-Cross (no GL)
 //   CreateEffect  the whole call on a device, GL programs included, and one 1 x 1 draw with
 //                 each pass (Mesa finishes compiling a program at its first draw); needs DISPLAY
-// Run by hand: build-dir/bench/d3dx10_effect_compile_bench
+//   BuildManyEntryPoints/N  the build of an effect with N pixel shaders, each its own pass
+//   ParseNames/uniforms/N, ParseNames/techniques/N  the effect parser alone on N globals or N
+//                 techniques (its checks for redefinitions)
+// Run by hand: build-dir/bench/d3dx10_effect_compile_bench; with --compiler-process first, the
+// builds run in the compiler process as in the viewer (started first thing, as the viewer does).
 #include <d3dx10.h>
 #include <windows.h>
 
@@ -11,10 +15,12 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
 #include "platform/d3dx10/fx_compiler.h"
+#include "platform/d3dx10/fx_compiler_process.h"
 #include "render/swap_chain_desc.h"
 #include "tests/support/test_window.h"
 #include "tests/support/read_back.h"
@@ -90,6 +96,47 @@ void BuildEffect(benchmark::State& state) {
 }
 BENCHMARK(BuildEffect)->Unit(benchmark::kMillisecond);
 
+// N pixel shaders, each the entry point of a pass of its own, and a vertex shader they share.
+std::string manyEntryPoints(int count) {
+    std::string text = "float4 VS(float3 p : POSITION) : SV_Position { return float4(p, 1); }\n";
+    for (int i = 0; i < count; ++i)
+        text += "float4 PS" + std::to_string(i) + "() : SV_Target { return float4(" + std::to_string(i) +
+                ", 0, 0, 1); }\n";
+    text += "technique10 tech {\n";
+    for (int i = 0; i < count; ++i)
+        text += "pass p" + std::to_string(i) + " { SetVertexShader(CompileShader(vs_4_0, VS())); "
+                "SetPixelShader(CompileShader(ps_4_0, PS" + std::to_string(i) + "())); }\n";
+    return text + "}\n";
+}
+
+void BuildManyEntryPoints(benchmark::State& state) {
+    const std::string source = manyEntryPoints(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        platform::fx::EffectBuild build;
+        std::vector<platform::fx::Diagnostic> diagnostics;
+        // No deadline that the figures would run into.
+        if (!platform::fx::buildEffect(source, nullptr, build, diagnostics, 600)) state.SkipWithError("build failed");
+        benchmark::DoNotOptimize(build.shaders.data());
+    }
+}
+BENCHMARK(BuildManyEntryPoints)->Arg(100)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void ParseNames(benchmark::State& state, bool techniques) {
+    const int count = static_cast<int>(state.range(0));
+    std::string source;
+    for (int i = 0; i < count; ++i)
+        source += techniques ? "technique10 t" + std::to_string(i) + " { pass p { } }\n"
+                             : "float u" + std::to_string(i) + ";\n";
+    for (auto _ : state) {
+        platform::fx::ParsedEffect parsed;
+        std::vector<platform::fx::Diagnostic> diagnostics;
+        if (!platform::fx::parseEffect(source, source, parsed, diagnostics)) state.SkipWithError("parse failed");
+        benchmark::DoNotOptimize(parsed.techniques.data());
+    }
+}
+BENCHMARK_CAPTURE(ParseNames, uniforms, false)->Arg(40000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ParseNames, techniques, true)->Arg(40000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 void CreateEffect(benchmark::State& state) {
     if (!device) {
         state.SkipWithError("no device (DISPLAY?)");
@@ -114,6 +161,15 @@ BENCHMARK(CreateEffect)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--compiler-process") == 0) {
+        if (!platform::fx::startCompilerProcess()) {
+            std::fprintf(stderr, "no compiler process\n");
+            return 1;
+        }
+        argv[1] = argv[0];
+        --argc;
+        ++argv;
+    }
     benchmark::Initialize(&argc, argv);
     if (!createDevice()) {
         std::fprintf(stderr, "no device: CreateEffect is skipped\n");

@@ -6,28 +6,43 @@
 #include "platform/d3dx10/fx_compiler_process.h"
 #include "platform/d3dx10/fx_glslang.h"
 
-#include <spirv_glsl.hpp>
-
+#include <algorithm>
+#include <chrono>
 #include <map>
 #include <utility>
 
 namespace platform::fx {
 namespace {
 
-// Runs glslang's part of a build in the compiler process where one was started, else here. A
-// compiler process that is gone makes a diagnostic at `pos` about `what` it was doing.
-bool runJob(const GlslangJob& job, const char* what, SourcePos pos, GlslangAnswer& answer,
-            std::vector<Diagnostic>& diagnostics) {
+using Clock = std::chrono::steady_clock;
+
+// Where a compiler job is at the moment it stops: where to point, and what it was doing.
+struct JobPlace {
+    SourcePos pos;
+    std::string what;  // "preprocessing it", "compiling CompositePS"
+};
+
+// Runs a job in the compiler process where one was started, else here. A compiler process that
+// is gone or late makes one diagnostic at the place of `places` it had reached (the shader it
+// was on; the first for a preprocess job).
+bool runJob(const GlslangJob& job, const std::vector<JobPlace>& places, Clock::time_point deadline,
+            int seconds, GlslangAnswer& answer, std::vector<Diagnostic>& diagnostics) {
     if (!compilerProcessStarted()) {
         answer = runGlslangJob(job);
         return true;
     }
     CompilerStop stop;
-    if (runInCompilerProcess(job, answer, stop)) return true;
-    const std::string message = stop.onThisJob
-        ? "the shader compiler stopped on this effect (" + stop.how + ") while " + what
-        : "the shader compiler is not running (it stopped earlier: " + stop.how + ")";
-    diagnostics.push_back(Diagnostic{pos, "X3000", message});
+    if (runInCompilerProcess(job, answer, stop, deadline)) return true;
+    const JobPlace& place = places[std::min(stop.shadersDone, places.size() - 1)];
+    std::string message;
+    if (!stop.onThisJob) {
+        message = "the shader compiler is not running (it stopped earlier: " + stop.how + ")";
+    } else if (stop.pastDeadline) {
+        message = "the shader compiler did not finish within " + std::to_string(seconds) + " s while " + place.what;
+    } else {
+        message = "the shader compiler stopped on this effect (" + stop.how + ") while " + place.what;
+    }
+    diagnostics.push_back(Diagnostic{stop.onThisJob ? place.pos : SourcePos{1, 1}, "X3000", message});
     return false;
 }
 
@@ -40,27 +55,15 @@ std::string definesPreamble(const D3D10_SHADER_MACRO* defines) {
     return preamble;
 }
 
-// Clip space stays Direct3D's: the device sets glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE).
-spirv_cross::CompilerGLSL::Options separableGlsl450() {
-    spirv_cross::CompilerGLSL::Options options;
-    options.version = 450;
-    options.es = false;
-    options.separate_shader_objects = true;
-    options.vertex.fixup_clipspace = false;
-    options.vertex.flip_vert_y = false;
-    return options;
-}
-
-}  // namespace
-
-bool preprocessEffect(const std::string& original, const D3D10_SHADER_MACRO* defines,
-                      std::string& preprocessed, std::vector<Diagnostic>& diagnostics) {
+bool preprocessBy(const std::string& original, const D3D10_SHADER_MACRO* defines, Clock::time_point deadline,
+                  int seconds, std::string& preprocessed, std::vector<Diagnostic>& diagnostics) {
     GlslangJob job;
     job.kind = GlslangJob::Kind::preprocess;
     job.text = original;
     job.preamble = definesPreamble(defines);
     GlslangAnswer answer;
-    if (!runJob(job, "preprocessing it", SourcePos{1, 1}, answer, diagnostics)) return false;
+    if (!runJob(job, {JobPlace{SourcePos{1, 1}, "preprocessing it"}}, deadline, seconds, answer, diagnostics))
+        return false;
     if (!answer.ok) {
         appendGlslangLog(answer.log, original, SourcePos{1, 1}, "", diagnostics);
         return false;
@@ -69,113 +72,31 @@ bool preprocessEffect(const std::string& original, const D3D10_SHADER_MACRO* def
     return appendUnreadableCharacters(preprocessed, original, diagnostics);
 }
 
-ShaderCompiler::ShaderCompiler(const ParsedEffect& effect, const std::string& original)
-    : effect_(effect), original_(original) {}
-
-bool ShaderCompiler::compile(bool vertex, const std::string& entryPoint, SourcePos pos,
-                             CompiledShader& out, std::vector<Diagnostic>& diagnostics) {
-    std::vector<unsigned int> spirv;
-    if (!compileToSpirv(vertex, entryPoint, pos, spirv, diagnostics)) return false;
-    out = CompiledShader{};
-    out.vertex = vertex;
-    out.entryPoint = entryPoint;
-    std::string problem;
-    if (!translateToGlsl(std::move(spirv), out, problem)) {
-        diagnostics.push_back(Diagnostic{pos, "X3000", problem});
-        return false;
-    }
-    return true;
-}
-
-// glslang: parse the entry point from the effect's plain HLSL, link it alone, emit SPIR-V.
-bool ShaderCompiler::compileToSpirv(bool vertex, const std::string& entryPoint, SourcePos pos,
-                                    std::vector<unsigned int>& spirv,
-                                    std::vector<Diagnostic>& diagnostics) {
-    GlslangJob job;
-    job.vertex = vertex;
-    job.entryPoint = entryPoint;
-    job.text = effect_.hlsl;
-    GlslangAnswer answer;
-    const std::string what = "compiling " + entryPoint;
-    if (!runJob(job, what.c_str(), pos, answer, diagnostics)) {
-        stopped_ = true;
-        return false;
-    }
-    if (answer.entryPointMissing) {
-        diagnostics.push_back(entryPointNotFound(pos, entryPoint));
-        return false;
-    }
-    if (!answer.ok) {
-        appendGlslangLog(answer.log, original_, pos, entryPoint, diagnostics);
-        return false;
-    }
-    spirv = std::move(answer.spirv);
-    return true;
-}
-
-// SPIRV-Cross: reflect, give every block, sampler and varying the binding or location of the
-// effect, and emit GLSL for a separable program.
-bool ShaderCompiler::translateToGlsl(std::vector<unsigned int> spirv, CompiledShader& out,
-                                     std::string& problem) {
-    try {
-        spirv_cross::CompilerGLSL glsl(std::move(spirv));
-        const spirv_cross::ShaderResources resources = glsl.get_shader_resources();
-        if (!reflectUniformBlocks(glsl, resources, effect_.cbuffers, out.entryPoint, out.blocks, problem) ||
-            !combineSamplers(glsl, units_, out.samplers, problem)) {
-            return false;
-        }
-        const bool located = out.vertex
-            ? locateVertexStage(glsl, resources, locations_, out.entryPoint, out.inputs, problem)
-            : locatePixelStage(glsl, resources, locations_, out.entryPoint, problem);
-        if (!located) return false;
-        glsl.set_common_options(separableGlsl450());
-        out.glsl = glsl.compile();
-    } catch (const spirv_cross::CompilerError& e) {
-        problem = "cannot translate '" + out.entryPoint + "' to GLSL: " + e.what();
-        return false;
-    }
-    return true;
-}
-
-}  // namespace platform::fx
-
-namespace platform::fx {
-namespace {
-
-// Compiles each distinct entry point once, in the order passes first name them; every failing
-// one reports its errors.
+// Every distinct entry point the passes name, once each in the order the passes first name
+// them, and for each pass which of them it uses.
 class EntryPoints {
 public:
-    EntryPoints(const ParsedEffect& parsed, const std::string& original, EffectBuild& build,
-                std::vector<Diagnostic>& diagnostics)
-        : compiler_(parsed, original), build_(build), diagnostics_(diagnostics) {}
-
-    // The index in build.shaders, or -1 when the entry point does not compile.
+    // The request's index for this binding, a new one for an entry point not named before.
     int indexOf(bool vertex, const ShaderBinding& binding) {
         auto key = std::make_pair(vertex, binding.entryPoint);
-        auto found = compiled_.find(key);
-        if (found != compiled_.end()) return found->second;
-        // Once the compiler has stopped, its one line says why the build failed.
-        if (compiler_.stopped()) return -1;
-        CompiledShader shader;
-        int index = -1;
-        if (compiler_.compile(vertex, binding.entryPoint, binding.pos, shader, diagnostics_)) {
-            index = static_cast<int>(build_.shaders.size());
-            build_.shaders.push_back(std::move(shader));
-        }
-        compiled_.emplace(key, index);
+        auto found = indices_.find(key);
+        if (found != indices_.end()) return found->second;
+        const int index = static_cast<int>(requests.size());
+        requests.push_back(ShaderRequest{vertex, binding.entryPoint});
+        places.push_back(JobPlace{binding.pos, "compiling " + binding.entryPoint});
+        indices_.emplace(key, index);
         return index;
     }
 
+    std::vector<ShaderRequest> requests;
+    std::vector<JobPlace> places;
+
 private:
-    ShaderCompiler compiler_;
-    EffectBuild& build_;
-    std::vector<Diagnostic>& diagnostics_;
-    std::map<std::pair<bool, std::string>, int> compiled_;
+    std::map<std::pair<bool, std::string>, int> indices_;
 };
 
-// The shaders of one pass; false when it names none it must or one does not compile.
-bool compilePass(const PassDecl& pass, EntryPoints& entryPoints, EffectBuild::PassShaders& shaders,
+// The requests of one pass; false when it names no shader it must.
+bool requestPass(const PassDecl& pass, EntryPoints& entryPoints, EffectBuild::PassShaders& shaders,
                  std::vector<Diagnostic>& diagnostics) {
     bool ok = true;
     if (!pass.vertexShader.set || pass.vertexShader.entryPoint.empty()) {
@@ -184,7 +105,6 @@ bool compilePass(const PassDecl& pass, EntryPoints& entryPoints, EffectBuild::Pa
         ok = false;
     } else {
         shaders.vertexShader = entryPoints.indexOf(true, pass.vertexShader);
-        ok = shaders.vertexShader >= 0;
     }
     if (!pass.pixelShader.set) {
         diagnostics.push_back(Diagnostic{pass.pos, "X3000",
@@ -192,27 +112,115 @@ bool compilePass(const PassDecl& pass, EntryPoints& entryPoints, EffectBuild::Pa
         ok = false;
     } else if (!pass.pixelShader.entryPoint.empty()) {
         shaders.pixelShader = entryPoints.indexOf(false, pass.pixelShader);
-        ok = ok && shaders.pixelShader >= 0;
     }
     return ok;
 }
 
+// The result of one request: its index in build.shaders, or -1 with its errors reported.
+int takeResult(ShaderResult& result, const ShaderRequest& request, const JobPlace& place,
+               const std::string& original, EffectBuild& build, std::vector<Diagnostic>& diagnostics) {
+    switch (result.outcome) {
+    case ShaderResult::Outcome::compiled:
+        build.shaders.push_back(std::move(result.shader));
+        return static_cast<int>(build.shaders.size()) - 1;
+    case ShaderResult::Outcome::entryPointMissing:
+        diagnostics.push_back(entryPointNotFound(place.pos, request.entryPoint));
+        return -1;
+    case ShaderResult::Outcome::notCompiled:
+        appendGlslangLog(result.log, original, place.pos, request.entryPoint, diagnostics);
+        return -1;
+    case ShaderResult::Outcome::notTranslated:
+        diagnostics.push_back(Diagnostic{place.pos, "X3000", result.log});
+        return -1;
+    }
+    return -1;
+}
+
+// The HLSL without the blanks that end its lines (the effect constructs cut out leave whole
+// lines of them), and the functions' ranges moved to match: every token keeps its line and
+// column, and each shader's text is no longer than what is left of the file.
+void dropTrailingBlanks(std::string& text, std::vector<FunctionDef>& functions) {
+    std::string compact;
+    compact.reserve(text.size());
+    // Each range boundary lies on a token, never in the blanks dropped here.
+    std::vector<std::pair<size_t, size_t*>> bounds;
+    for (FunctionDef& f : functions) {
+        bounds.emplace_back(f.begin, &f.begin);
+        bounds.emplace_back(f.end, &f.end);
+    }
+    std::sort(bounds.begin(), bounds.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    size_t next = 0;
+    size_t blanks = 0;  // blanks seen and not yet written
+    for (size_t at = 0; at <= text.size(); ++at) {
+        while (next < bounds.size() && bounds[next].first == at) *bounds[next++].second = compact.size() + blanks;
+        if (at == text.size()) break;
+        const char c = text[at];
+        if (c == ' ') {
+            ++blanks;
+            continue;
+        }
+        if (c != '\n' && c != '\r') compact.append(blanks, ' ');
+        blanks = 0;
+        compact += c;
+    }
+    text = std::move(compact);
+}
+
 }  // namespace
 
+bool preprocessEffect(const std::string& original, const D3D10_SHADER_MACRO* defines,
+                      std::string& preprocessed, std::vector<Diagnostic>& diagnostics) {
+    return preprocessBy(original, defines, Clock::now() + std::chrono::seconds(kEffectBuildSeconds),
+                        kEffectBuildSeconds, preprocessed, diagnostics);
+}
+
 bool buildEffect(const std::string& original, const D3D10_SHADER_MACRO* defines,
-                 EffectBuild& build, std::vector<Diagnostic>& diagnostics) {
+                 EffectBuild& build, std::vector<Diagnostic>& diagnostics, int seconds) {
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(seconds);
     std::string preprocessed;
-    if (!preprocessEffect(original, defines, preprocessed, diagnostics)) return false;
+    if (!preprocessBy(original, defines, deadline, seconds, preprocessed, diagnostics)) return false;
     if (!parseEffect(preprocessed, original, build.parsed, diagnostics)) return false;
 
-    EntryPoints entryPoints(build.parsed, original, build, diagnostics);
+    // Which entry points each pass uses, as indices of the requests for now.
+    EntryPoints entryPoints;
     bool ok = true;
     for (const TechniqueDecl& technique : build.parsed.techniques) {
         build.passShaders.emplace_back();
         for (const PassDecl& pass : technique.passes) {
             EffectBuild::PassShaders shaders;
-            ok = compilePass(pass, entryPoints, shaders, diagnostics) && ok;
+            ok = requestPass(pass, entryPoints, shaders, diagnostics) && ok;
             build.passShaders.back().push_back(shaders);
+        }
+    }
+    if (!entryPoints.requests.empty()) {
+        GlslangJob job;
+        job.kind = GlslangJob::Kind::compile;
+        job.text = build.parsed.hlsl;
+        job.cbuffers = build.parsed.cbuffers;
+        job.shaders = entryPoints.requests;
+        job.functions = build.parsed.functions;
+        job.globalCallees = build.parsed.globalCallees;
+        dropTrailingBlanks(job.text, job.functions);
+        GlslangAnswer answer;
+        if (!runJob(job, entryPoints.places, deadline, seconds, answer, diagnostics)) return false;
+        // From request indices to indices in build.shaders.
+        std::vector<int> shaderOf(answer.shaders.size(), -1);
+        for (size_t i = 0; i < answer.shaders.size(); ++i) {
+            shaderOf[i] = takeResult(answer.shaders[i], job.shaders[i], entryPoints.places[i], original, build,
+                                     diagnostics);
+        }
+        for (auto& passes : build.passShaders) {
+            for (EffectBuild::PassShaders& shaders : passes) {
+                if (shaders.vertexShader >= 0) {
+                    shaders.vertexShader = shaderOf[static_cast<size_t>(shaders.vertexShader)];
+                    ok = ok && shaders.vertexShader >= 0;
+                }
+                if (shaders.pixelShader >= 0) {
+                    shaders.pixelShader = shaderOf[static_cast<size_t>(shaders.pixelShader)];
+                    ok = ok && shaders.pixelShader >= 0;
+                }
+            }
         }
     }
     // Every entry point is compiled from the whole file, so one error can come from several.

@@ -1,8 +1,8 @@
-// Compiling the plain HLSL of an effect: the preprocessor, and one entry point at a time from
-// HLSL to SPIR-V (glslang, fx_glslang.h, in the compiler process of fx_compiler_process.h
-// where one runs) to GLSL 450 for separable GL programs
-// (SPIRV-Cross), with the reflection the effect needs (fx_reflection.h). Error texts are made in
-// fx_diagnostics.h. No GL call is made here.
+// Compiling the plain HLSL of an effect: the preprocessor, then every entry point the passes
+// name, in one job, from HLSL to SPIR-V (glslang) to GLSL 450 for separable GL programs
+// (SPIRV-Cross), with the reflection the effect needs (fx_reflection.h); both jobs run in the
+// compiler process of fx_compiler_process.h where one runs (fx_glslang.h). Error texts are made
+// in fx_diagnostics.h. No GL call is made here.
 //
 // Where HLSL/Direct3D and GLSL/GL differ, it is settled by this compiler (its reflection steps),
 // once:
@@ -27,43 +27,14 @@
 
 namespace platform::fx {
 
-struct CompiledShader {
-    bool vertex = true;
-    std::string entryPoint;
-    std::string glsl;
-    std::vector<UniformBlock> blocks;
-    std::vector<CombinedSampler> samplers;
-    std::vector<gl::InputSignatureElement> inputs;  // vertex shaders only
-};
+// How long a whole effect build (preprocessing and every shader) may take in the compiler
+// process; past it the process is killed and the build fails.
+constexpr int kEffectBuildSeconds = 10;
 
 // Runs glslang's preprocessor over the file: macros expanded, comments and directives gone,
 // every line where it was. `defines` may be null.
 bool preprocessEffect(const std::string& original, const D3D10_SHADER_MACRO* defines,
                       std::string& preprocessed, std::vector<Diagnostic>& diagnostics);
-
-class ShaderCompiler {
-public:
-    // `hlsl` is ParsedEffect::hlsl; `original` the file as read (for error columns).
-    ShaderCompiler(const ParsedEffect& effect, const std::string& original);
-
-    // Compiles one entry point; `pos` is where the pass names it.
-    bool compile(bool vertex, const std::string& entryPoint, SourcePos pos, CompiledShader& out,
-                 std::vector<Diagnostic>& diagnostics);
-
-    // Whether the compiler process has stopped during one of this compiler's compiles.
-    bool stopped() const { return stopped_; }
-
-private:
-    bool compileToSpirv(bool vertex, const std::string& entryPoint, SourcePos pos,
-                        std::vector<unsigned int>& spirv, std::vector<Diagnostic>& diagnostics);
-    bool translateToGlsl(std::vector<unsigned int> spirv, CompiledShader& out, std::string& problem);
-
-    const ParsedEffect& effect_;
-    const std::string& original_;
-    SemanticLocations locations_;
-    SamplerUnits units_;
-    bool stopped_ = false;
-};
 
 }  // namespace platform::fx
 
@@ -82,8 +53,10 @@ struct EffectBuild {
     std::vector<std::vector<PassShaders>> passShaders;
 };
 
-// Preprocesses, parses and compiles an effect source. False with diagnostics on any error.
+// Preprocesses, parses and compiles an effect source, the compiler process's part within
+// `seconds`. False with diagnostics on any error.
 bool buildEffect(const std::string& original, const D3D10_SHADER_MACRO* defines,
-                 EffectBuild& build, std::vector<Diagnostic>& diagnostics);
+                 EffectBuild& build, std::vector<Diagnostic>& diagnostics,
+                 int seconds = kEffectBuildSeconds);
 
 }  // namespace platform::fx

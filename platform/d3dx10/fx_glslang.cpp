@@ -12,7 +12,11 @@
 #include <glslang/SPIRV/GlslangToSpv.h>
 
 #include <cstring>
+#include <exception>
 #include <mutex>
+#include <utility>
+
+#include <pthread.h>
 
 namespace platform::fx {
 namespace {
@@ -61,47 +65,144 @@ GlslangAnswer preprocess(const GlslangJob& job) {
     return answer;
 }
 
-// Parses the entry point from the plain HLSL, links it alone and emits SPIR-V.
-GlslangAnswer compile(const GlslangJob& job) {
-    GlslangAnswer answer;
-    const EShLanguage stage = job.vertex ? EShLangVertex : EShLangFragment;
+// Parses one entry point from the plain HLSL, links it alone and emits SPIR-V; on failure the
+// result says why.
+bool compileToSpirv(const std::string& text, const ShaderRequest& request, std::vector<unsigned int>& spirv,
+                    ShaderResult& result) {
+    const EShLanguage stage = request.vertex ? EShLangVertex : EShLangFragment;
     glslang::TShader shader(stage);
-    const char* text = nullptr;
+    const char* textPointer = nullptr;
     int length = 0;
-    setupShader(shader, stage, job.text, text, length);
-    shader.setEntryPoint(job.entryPoint.c_str());
-    shader.setSourceEntryPoint(job.entryPoint.c_str());
+    setupShader(shader, stage, text, textPointer, length);
+    shader.setEntryPoint(request.entryPoint.c_str());
+    shader.setSourceEntryPoint(request.entryPoint.c_str());
     if (!shader.parse(GetDefaultResources(), 100, false, kMessages)) {
-        answer.log = shader.getInfoLog();
-        return answer;
+        result.log = shader.getInfoLog();
+        return false;
     }
     glslang::TProgram program;
     program.addShader(&shader);
     if (!program.link(kMessages)) {
-        answer.log = program.getInfoLog();
-        return answer;
+        result.log = program.getInfoLog();
+        return false;
     }
     if (entryPointMissing(program.getInfoLog())) {
-        answer.entryPointMissing = true;
-        return answer;
+        result.outcome = ShaderResult::Outcome::entryPointMissing;
+        return false;
     }
     glslang::SpvOptions spvOptions;
     spvOptions.disableOptimizer = true;
-    glslang::GlslangToSpv(*program.getIntermediate(stage), answer.spirv, &spvOptions);
-    answer.ok = true;
-    return answer;
+    glslang::GlslangToSpv(*program.getIntermediate(stage), spirv, &spvOptions);
+    return true;
 }
 
 }  // namespace
 
-GlslangAnswer runGlslangJob(const GlslangJob& job) {
+std::string textForEntryPoint(const GlslangJob& job, const std::string& entryPoint) {
+    const std::vector<FunctionDef>& functions = job.functions;
+    std::vector<char> kept(functions.size(), 0);
+    std::vector<int> reach(job.globalCallees);
+    for (size_t i = 0; i < functions.size(); ++i)
+        if (functions[i].name == entryPoint) reach.push_back(static_cast<int>(i));
+    while (!reach.empty()) {
+        const int f = reach.back();
+        reach.pop_back();
+        if (f < 0 || static_cast<size_t>(f) >= functions.size() || kept[static_cast<size_t>(f)]) continue;
+        kept[static_cast<size_t>(f)] = 1;
+        for (int callee : functions[static_cast<size_t>(f)].callees) reach.push_back(callee);
+    }
+    std::string text;
+    size_t from = 0;
+    for (size_t i = 0; i < functions.size(); ++i) {
+        const FunctionDef& f = functions[i];
+        if (kept[i] || f.begin < from || f.end > job.text.size() || f.begin > f.end) continue;
+        text.append(job.text, from, f.begin - from);
+        size_t lastLine = f.begin;  // where the range's last line starts
+        for (size_t at = f.begin; at < f.end; ++at) {
+            if (job.text[at] == '\n') {
+                text += '\n';
+                lastLine = at + 1;
+            }
+        }
+        text.append(f.end - lastLine, ' ');
+        from = f.end;
+    }
+    text.append(job.text, from, std::string::npos);
+    return text;
+}
+
+namespace {
+
+// Every requested entry point in order; the varyings' locations and the samplers' units are
+// shared by all of them.
+GlslangAnswer compile(const GlslangJob& job, const std::function<void(const ShaderResult&)>& finished) {
+    GlslangAnswer answer;
+    SemanticLocations locations;
+    SamplerUnits units;
+    for (size_t i = 0; i < job.shaders.size(); ++i) {
+        const ShaderRequest& request = job.shaders[i];
+        ShaderResult result;
+        std::vector<unsigned int> spirv;
+        const std::string text = i == 0 || job.functions.empty() ? job.text : textForEntryPoint(job, request.entryPoint);
+        if (compileToSpirv(text, request, spirv, result)) {
+            result.shader.vertex = request.vertex;
+            result.shader.entryPoint = request.entryPoint;
+            if (translateToGlsl(std::move(spirv), job.cbuffers, locations, units, result.shader, result.log)) {
+                result.outcome = ShaderResult::Outcome::compiled;
+            } else {
+                result.outcome = ShaderResult::Outcome::notTranslated;
+                result.shader = CompiledShader{};
+            }
+        }
+        if (finished) finished(result);
+        answer.shaders.push_back(std::move(result));
+    }
+    return answer;
+}
+
+GlslangAnswer runHere(const GlslangJob& job, const std::function<void(const ShaderResult&)>& finished) {
     initializeGlslang();
-    return job.kind == GlslangJob::Kind::preprocess ? preprocess(job) : compile(job);
+    return job.kind == GlslangJob::Kind::preprocess ? preprocess(job) : compile(job, finished);
+}
+
+struct ThreadCall {
+    const GlslangJob* job;
+    const std::function<void(const ShaderResult&)>* finished;
+    GlslangAnswer answer;
+    std::exception_ptr error;
+};
+
+void* runOnThread(void* argument) {
+    ThreadCall* call = static_cast<ThreadCall*>(argument);
+    try {
+        call->answer = runHere(*call->job, *call->finished);
+    } catch (...) {
+        call->error = std::current_exception();
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+GlslangAnswer runGlslangJob(const GlslangJob& job, const std::function<void(const ShaderResult&)>& finished) {
+    ThreadCall call{&job, &finished, {}, nullptr};
+    pthread_attr_t attributes;
+    pthread_t thread;
+    bool started = false;
+    if (pthread_attr_init(&attributes) == 0) {
+        started = pthread_attr_setstacksize(&attributes, kCompilerStackBytes) == 0 &&
+                  pthread_create(&thread, &attributes, runOnThread, &call) == 0;
+        pthread_attr_destroy(&attributes);
+    }
+    if (!started) return runHere(job, finished);
+    pthread_join(thread, nullptr);
+    if (call.error) std::rethrow_exception(call.error);
+    return std::move(call.answer);
 }
 
 void warmUpGlslang() {
     GlslangJob job;
-    job.entryPoint = "main";
+    job.shaders.push_back(ShaderRequest{true, "main"});
     job.text = "float4 main() : SV_Position { return 0; }\n";
     (void)runGlslangJob(job);
 }

@@ -3,7 +3,11 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
+#include <utility>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "platform/d3dx10/fx_diagnostics.h"
 #include "platform/d3dx10/fx_lexer.h"
@@ -39,12 +43,55 @@ public:
 
     void parseFile() {
         while (peek().kind != TokenKind::End) parseTopLevel();
+        linkFunctions();
     }
 
 private:
     std::vector<Token> tokens_;
     size_t at_ = 0;
     ParsedEffect& effect_;
+    // The names recorded so far, for the redefinition checks.
+    std::unordered_set<std::string> names_;       // variables, textures, samplers, states
+    std::unordered_map<std::string, std::string> stateKinds_;  // state name -> its kind
+    std::unordered_set<std::string> cbufferNames_{"$Global"};
+    std::unordered_set<std::string> techniqueNames_;
+    // Where the top-level construct being read starts (its attributes included), and the token
+    // range of each function recorded.
+    size_t constructBegin_ = 0;
+    bool attributesPending_ = false;
+    std::vector<std::pair<size_t, size_t>> functionTokens_;
+
+    // Which functions each function's text names, and which the rest of the HLSL names (not the
+    // effect constructs cut out of it: a pass's CompileShader names its entry point).
+    void linkFunctions() {
+        std::unordered_map<std::string, std::vector<int>> byName;
+        for (size_t i = 0; i < effect_.functions.size(); ++i)
+            byName[effect_.functions[i].name].push_back(static_cast<int>(i));
+        if (byName.empty()) return;
+        std::vector<size_t> seen(effect_.functions.size(), SIZE_MAX);
+        auto collect = [&](size_t first, size_t last, size_t owner, std::vector<int>& callees) {
+            for (size_t t = first; t < last; ++t) {
+                const Token& token = tokens_[t];
+                if (token.kind != TokenKind::Identifier) continue;
+                if (token.begin < effect_.hlsl.size() && effect_.hlsl[token.begin] == ' ') continue;  // cut out
+                auto found = byName.find(token.text);
+                if (found == byName.end()) continue;
+                for (int callee : found->second) {
+                    if (seen[static_cast<size_t>(callee)] == owner) continue;
+                    seen[static_cast<size_t>(callee)] = owner;
+                    callees.push_back(callee);
+                }
+            }
+        };
+        size_t outside = 0;  // the first token after the last function
+        const size_t global = effect_.functions.size();
+        for (size_t i = 0; i < effect_.functions.size(); ++i) {
+            collect(outside, functionTokens_[i].first, global, effect_.globalCallees);
+            collect(functionTokens_[i].first, functionTokens_[i].second, i, effect_.functions[i].callees);
+            outside = functionTokens_[i].second;
+        }
+        collect(outside, tokens_.size(), global, effect_.globalCallees);
+    }
 
     const Token& peek(size_t ahead = 0) const {
         size_t i = std::min(at_ + ahead, tokens_.size() - 1);
@@ -108,26 +155,15 @@ private:
     }
 
     bool declaredState(const std::string& name, const char* kind) const {
-        if (std::strcmp(kind, "BlendState") == 0) {
-            for (auto& b : effect_.blends) if (b.name == name) return true;
-        } else if (std::strcmp(kind, "DepthStencilState") == 0) {
-            for (auto& d : effect_.depthStencils) if (d.name == name) return true;
-        } else if (std::strcmp(kind, "RasterizerState") == 0) {
-            for (auto& r : effect_.rasterizers) if (r.name == name) return true;
-        }
-        return false;
+        auto found = stateKinds_.find(name);
+        return found != stateKinds_.end() && found->second == kind;
     }
 
+    // The name of a variable, texture, sampler or state about to be recorded: one that is
+    // already taken is an error (every name is recorded here, so the check does not grow with
+    // the number of names).
     void checkNewName(const Token& name) {
-        auto clash = [&](const std::string& other) { return other == name.text; };
-        bool taken = false;
-        for (auto& v : effect_.numerics) taken = taken || clash(v.name);
-        for (auto& v : effect_.textures) taken = taken || clash(v.name);
-        for (auto& v : effect_.samplers) taken = taken || clash(v.name);
-        for (auto& v : effect_.blends) taken = taken || clash(v.name);
-        for (auto& v : effect_.depthStencils) taken = taken || clash(v.name);
-        for (auto& v : effect_.rasterizers) taken = taken || clash(v.name);
-        if (taken) fail(name, "redefinition of " + quoted(name.text), "X3003");
+        if (!names_.insert(name.text).second) fail(name, "redefinition of " + quoted(name.text), "X3003");
     }
 
     void parseTopLevel() {
@@ -136,8 +172,11 @@ private:
             next();
             return;
         }
+        if (!attributesPending_) constructBegin_ = t.begin;
+        attributesPending_ = false;
         if (t.text == "[" && t.kind == TokenKind::Punct) {  // attributes of the next function
             skipGroup("[", "]");
+            attributesPending_ = true;
             return;
         }
         if (t.kind != TokenKind::Identifier) {
@@ -163,12 +202,20 @@ private:
     // Modifiers, a type and a name: a variable (recorded and its initialiser cut out) or a
     // function (left alone). Static variables are ordinary shader code and stay untouched.
     void parseDeclaration(const std::string& cbuffer) {
+        const size_t firstToken = at_;
         bool isStatic = false;
         MatrixPacking packing = MatrixPacking::Default;
         parseModifiers(isStatic, packing);
         const Token typeToken = expectIdentifier("a type");
         if (is("<")) skipGroup("<", ">");  // a template argument, as in vector<float, 4>
-        if (peek().kind == TokenKind::Identifier && is("(", 1)) return skipFunction();
+        if (peek().kind == TokenKind::Identifier && is("(", 1)) {
+            const Token name = peek();
+            if (skipFunction() && cbuffer == "$Global") {
+                effect_.functions.push_back(FunctionDef{name.text, constructBegin_, tokens_[at_ - 1].end, {}});
+                functionTokens_.emplace_back(firstToken, at_);
+            }
+            return;
+        }
         if (isStatic) return skipStatement();
         const NumericType type = variableType(typeToken);
         while (true) {
@@ -197,16 +244,20 @@ private:
         }
     }
 
-    // name ( ... ) [: semantic] { ... } or ;
-    void skipFunction() {
+    // name ( ... ) [: semantic] { ... } or ;  True when it has a body.
+    bool skipFunction() {
         next();
         skipGroup("(", ")");
         while (!is("{") && !is(";")) {
             if (peek().kind == TokenKind::End) fail(peek(), "syntax error: unexpected end of file");
             next();
         }
-        if (is("{")) skipGroup("{", "}");
-        else next();
+        if (is("{")) {
+            skipGroup("{", "}");
+            return true;
+        }
+        next();
+        return false;
     }
 
     // The type of a global variable, which must be numeric.
@@ -349,9 +400,7 @@ private:
         size_t begin = peek().begin;
         next();
         const Token name = expectIdentifier("a constant buffer name");
-        for (auto& c : effect_.cbuffers) {
-            if (c == name.text) fail(name, "redefinition of " + quoted(name.text), "X3003");
-        }
+        if (!cbufferNames_.insert(name.text).second) fail(name, "redefinition of " + quoted(name.text), "X3003");
         effect_.cbuffers.push_back(name.text);
         if (is(":")) {
             next();
@@ -489,6 +538,7 @@ private:
         const Token kind = next();
         const Token name = expectIdentifier("a state name");
         checkNewName(name);
+        stateKinds_.emplace(name.text, kind.text);
         if (is("[")) fail(peek(), "state arrays are not supported");
         if (kind.text == "BlendState") parseBlendState(name);
         else if (kind.text == "DepthStencilState") parseDepthStencilState(name);
@@ -614,17 +664,17 @@ private:
         size_t begin = peek().begin;
         next();
         const Token name = expectIdentifier("a technique name");
-        for (auto& t : effect_.techniques) {
-            if (t.name == name.text) fail(name, "redefinition of technique " + quoted(name.text), "X3003");
-        }
+        if (!techniqueNames_.insert(name.text).second)
+            fail(name, "redefinition of technique " + quoted(name.text), "X3003");
         TechniqueDecl technique;
         technique.name = name.text;
         if (is("<")) skipGroup("<", ">");
         expect("{");
+        std::unordered_set<std::string> passNames;
         while (!is("}")) {
             const Token& t = peek();
             if (t.text != "pass") fail(t, "syntax error: unexpected " + describe(t) + ", expected 'pass'");
-            technique.passes.push_back(parsePass(technique));
+            technique.passes.push_back(parsePass(passNames));
         }
         expect("}");
         if (is(";")) next();
@@ -632,12 +682,11 @@ private:
         effect_.techniques.push_back(technique);
     }
 
-    PassDecl parsePass(const TechniqueDecl& technique) {
+    // `passNames`: those of the technique's passes so far.
+    PassDecl parsePass(std::unordered_set<std::string>& passNames) {
         next();
         const Token name = expectIdentifier("a pass name");
-        for (auto& p : technique.passes) {
-            if (p.name == name.text) fail(name, "redefinition of pass " + quoted(name.text), "X3003");
-        }
+        if (!passNames.insert(name.text).second) fail(name, "redefinition of pass " + quoted(name.text), "X3003");
         PassDecl pass;
         pass.name = name.text;
         pass.pos = name.pos;

@@ -115,6 +115,15 @@ struct TechniqueDecl {
     std::vector<PassDecl> passes;
 };
 
+// A function defined at file scope (one with a body), as a range of ParsedEffect::hlsl: from
+// its attributes or its first modifier to its closing brace.
+struct FunctionDef {
+    std::string name;
+    size_t begin = 0;
+    size_t end = 0;
+    std::vector<int> callees;  // the functions (indices) whose name its text holds
+};
+
 struct ParsedEffect {
     std::vector<std::string> cbuffers;   // "$Global" first, then named blocks in file order
     std::vector<NumericVariable> numerics;
@@ -125,6 +134,10 @@ struct ParsedEffect {
     std::vector<RasterizerObject> rasterizers;
     std::vector<TechniqueDecl> techniques;
     std::string hlsl;                    // the source with every construct above cut out
+    std::vector<FunctionDef> functions;  // in file order
+    // The functions named in the HLSL outside every function (a static initializer, a struct):
+    // every shader may need them.
+    std::vector<int> globalCallees;
 };
 
 // Direct3D 10's default sampler, used for members a block leaves out. The blend, depth-stencil

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <utility>
 
 namespace platform::fx {
 namespace {
@@ -138,6 +139,17 @@ bool SamplerUnits::unitOf(const std::string& texture, const std::string& sampler
     return true;
 }
 
+// Clip space stays Direct3D's: the device sets glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE).
+static spirv_cross::CompilerGLSL::Options separableGlsl450() {
+    spirv_cross::CompilerGLSL::Options options;
+    options.version = 450;
+    options.es = false;
+    options.separate_shader_objects = true;
+    options.vertex.fixup_clipspace = false;
+    options.vertex.flip_vert_y = false;
+    return options;
+}
+
 bool reflectUniformBlocks(spirv_cross::CompilerGLSL& glsl, const spirv_cross::ShaderResources& resources,
                           const std::vector<std::string>& cbuffers, const std::string& entryPoint,
                           std::vector<UniformBlock>& blocks, std::string& problem) {
@@ -203,6 +215,31 @@ bool locatePixelStage(spirv_cross::CompilerGLSL& glsl, const spirv_cross::Shader
             return false;
         }
         glsl.set_decoration(r.id, spv::DecorationLocation, index);
+    }
+    return true;
+}
+
+// SPIRV-Cross: reflect, give every block, sampler and varying the binding or location of the
+// effect, and emit GLSL for a separable program.
+bool translateToGlsl(std::vector<unsigned int> spirv, const std::vector<std::string>& cbuffers,
+                     SemanticLocations& locations, SamplerUnits& units, CompiledShader& out,
+                     std::string& problem) {
+    try {
+        spirv_cross::CompilerGLSL glsl(std::move(spirv));
+        const spirv_cross::ShaderResources resources = glsl.get_shader_resources();
+        if (!reflectUniformBlocks(glsl, resources, cbuffers, out.entryPoint, out.blocks, problem) ||
+            !combineSamplers(glsl, units, out.samplers, problem)) {
+            return false;
+        }
+        const bool located = out.vertex
+            ? locateVertexStage(glsl, resources, locations, out.entryPoint, out.inputs, problem)
+            : locatePixelStage(glsl, resources, locations, out.entryPoint, problem);
+        if (!located) return false;
+        glsl.set_common_options(separableGlsl450());
+        out.glsl = glsl.compile();
+    } catch (const spirv_cross::CompilerError& e) {
+        problem = "cannot translate '" + out.entryPoint + "' to GLSL: " + e.what();
+        return false;
     }
     return true;
 }

@@ -41,6 +41,16 @@ struct CombinedSampler {
     UINT unit = 0;
 };
 
+// One entry point as GLSL 450 for a separable program, with what the effect needs of it.
+struct CompiledShader {
+    bool vertex = true;
+    std::string entryPoint;
+    std::string glsl;
+    std::vector<UniformBlock> blocks;
+    std::vector<CombinedSampler> samplers;
+    std::vector<gl::InputSignatureElement> inputs;  // vertex shaders only
+};
+
 // Splits "TEXCOORD3" into ("TEXCOORD", 3); no digits give index 0.
 void splitSemantic(const std::string& semantic, std::string& name, UINT& index);
 
@@ -88,5 +98,11 @@ bool locateVertexStage(spirv_cross::CompilerGLSL& glsl, const spirv_cross::Shade
 // Pixel inputs are located by semantic; SV_TargetN is output N.
 bool locatePixelStage(spirv_cross::CompilerGLSL& glsl, const spirv_cross::ShaderResources& resources,
                       SemanticLocations& locations, const std::string& entryPoint, std::string& problem);
+
+// The steps above on one shader's SPIR-V, then its GLSL: `out.vertex` and `out.entryPoint` say
+// which shader it is; the rest of `out` is filled in.
+bool translateToGlsl(std::vector<unsigned int> spirv, const std::vector<std::string>& cbuffers,
+                     SemanticLocations& locations, SamplerUnits& units, CompiledShader& out,
+                     std::string& problem);
 
 }  // namespace platform::fx

@@ -1,4 +1,5 @@
 // MessageBoxA on SDL's simple message box, and OutputDebugStringA to stderr.
+#include "platform/win32/inherited_state.h"
 #include "platform/win32/text_encoding.h"
 #include "platform/common/report.h"
 #include "platform/win32/window_handles.h"
@@ -47,6 +48,12 @@ int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
                    : icon == MB_ICONWARNING ? SDL_MESSAGEBOX_WARNING
                    : icon == MB_ICONINFORMATION ? SDL_MESSAGEBOX_INFORMATION
                                                 : 0;
+    // Without a display the box's own words go to stderr, and SDL is not asked: it would try
+    // its message boxes one after the other, down to a "zenity" found through PATH.
+    if (!owner && !platform::displayReachable()) {
+        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+        return IDOK;
+    }
     // SDL shows a simple message box with or without its video subsystem, from a forked
     // process where no video subsystem is up; it returns once the box has been dismissed. The
     // layer starts no thread of its own that could run across that fork.

@@ -1,5 +1,6 @@
 // Window classes and windows on SDL2: RegisterClassExA, AdjustWindowRect, CreateWindowExA,
 // ShowWindow, DestroyWindow, IsWindow, GetClientRect.
+#include "platform/win32/inherited_state.h"
 #include "platform/win32/text_encoding.h"
 #include "platform/common/report.h"
 #include "platform/win32/win32_layer.h"
@@ -69,11 +70,14 @@ bool startVideo() {
     // Only a real display will do: without one SDL would fall back to its offscreen driver and
     // run with no window anyone can see. SDL_VIDEODRIVER in the environment still wins.
     SDL_SetHint(SDL_HINT_VIDEODRIVER, SDL_getenv("WAYLAND_DISPLAY") ? "x11,wayland" : "x11");
+    // Before any GL context: llvmpipe's drawing threads within the user's process limit.
+    platform::fitDrawingThreadsToProcessLimit();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         platform::reportError("CreateWindowExA", "no display to open a window on (%s); is DISPLAY set?",
                               SDL_GetError());
         return false;
     }
+    platform::endOnXErrors();
     // Characters arrive as SDL text input events, which the queue turns into WM_CHAR.
     SDL_StartTextInput();
     SDL_AddEventWatch(countExposures, nullptr);

@@ -2,12 +2,16 @@
 // Windows start-up code does: the text after the program name, here the arguments joined by
 // single blanks.
 #include "platform/d3dx10/fx_compiler_process.h"
+#include "platform/win32/inherited_state.h"
 #include "platform/win32/session_bus.h"
 #include "platform/win32/win32_layer.h"
 
 #include <string>
 
 int main(int argc, char** argv) {
+    // Before any descriptor is opened: closed standard streams are /dev/null, so that neither
+    // the compiler process's socket nor the X connection becomes fd 1 or 2.
+    platform::keepStandardStreamsOpen();
     // First of all, while this process has one thread and neither SDL nor Mesa has started:
     // the process the effect's shaders are compiled in (fx_compiler_process.h). It makes
     // glslang's tables while the program reads its model. Where it cannot be made, the effect

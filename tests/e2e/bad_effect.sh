@@ -14,6 +14,18 @@ good="$E2E_SOURCE_DIR/shaders/multirendertarget.fx"
 # Copies of the program's effect with one line changed that glslang crashes on.
 crashing="$E2E_SOURCE_DIR/tests/fuzz/regressions/effect_build"
 
+# Writes the good effect with a line added to ModelPS: python's $1 is the line's text.
+add_to_model_ps() {
+    python3 - "$good" "$effect" "$1" <<'PY'
+import sys
+text = open(sys.argv[1]).read()
+anchor = "    float specular = 0.0;\n"
+assert anchor in text, "ModelPS has no 'float specular' line any more"
+line = eval(sys.argv[3])
+open(sys.argv[2], "w").write(text.replace(anchor, anchor + line + "\n"))
+PY
+}
+
 # Writes the good effect with one line changed: sed's s/$1/$2/, which must match.
 edit_effect() {
     grep -q "$1" "$good" || e2e_fail "the effect has no '$1' any more: update row '$row'"
@@ -43,10 +55,79 @@ second = text.index("pass", first + 4)
 open(sys.argv[2], "w").write(text[:second] + "}\n")
 PY
     line='multirendertarget.fx: the effect has no pass 1 of technique "tech"' ;;
+nested_ifs)   # SPIRV-Cross recursed through the 8 MiB stack; the job's own stack holds it
+    add_to_model_ps '"if (diffuse > 0.001) {" * 4000 + " specular += 0.0; " + "}" * 4000'
+    line="the GL program of 'ModelPS' does not link" ;;  # Mesa's GLSL parser refuses so deep a nesting
+macro_doubling) # 2^24 copies of a statement: the compiler process runs out of its memory bound
+    add_to_model_ps '"".join("#define M%d(x) M%d(x) M%d(x)\n" % (k, k - 1, k - 1) for k in range(1, 25)) + "    M24(specular += 0.0;)"'
+    sed -i '1i #define M0(x) x' "$effect"
+    line='the shader compiler stopped on this effect (out of memory) while preprocessing it' ;;
+nested_macro_calls) # 10,000 nested calls of a macro: the same bound
+    add_to_model_ps '"#define F(x) (x)\n    specular += " + "F(" * 10000 + "0.0" + ")" * 10000 + ";"'
+    line='the shader compiler stopped on this effect (out of memory) while preprocessing it' ;;
+stopped_compiler) # the compiler process stopped (SIGSTOP) before the effect's build
+    cp "$good" "$effect"
+    line='the shader compiler did not finish within 10 s while preprocessing it' ;;
+closed_streams) # started with stdout and stderr closed: the error line must not reach the
+    # descriptors the X connection or the compiler's socket would then take
+    edit_effect '^technique10 tech$' 'technique10 other'
+    closed='>&- 2>&-' ;;
+closed_all_streams) # stdin closed too
+    edit_effect '^technique10 tech$' 'technique10 other'
+    closed='<&- >&- 2>&-' ;;
+killed_viewer)  # the viewer killed (SIGKILL) while the compiler process works on a slow effect
+    add_to_model_ps '"if (diffuse > 0.001) {" * 20000 + " specular += 0.0; " + "}" * 20000' ;;
+terminated_viewer) # the same with SIGTERM
+    add_to_model_ps '"if (diffuse > 0.001) {" * 20000 + " specular += 0.0; " + "}" * 20000' ;;
 *) e2e_fail "no row '$row'" ;;
 esac
 
+# A process that is gone or a zombie (ended, waiting to be reaped) has ended.
+ended() {
+    local state
+    state="$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null)" || return 0
+    [ -z "$state" ] || [ "$state" = Z ]
+}
+
+# The viewer's compiler process: its only child, forked first thing in main.
+compiler_of() {
+    local i pid
+    for i in $(seq 500); do
+        pid="$(pgrep -P "$1" | head -n1)" && [ -n "$pid" ] && { echo "$pid"; return 0; }
+        sleep 0.01
+    done
+    return 1
+}
+
+if [ "$row" = killed_viewer ] || [ "$row" = terminated_viewer ]; then
+    e2e_start_viewer "$run"
+    compiler="$(compiler_of "$E2E_VIEWER_PID")" || e2e_fail "no compiler process"
+    sleep 3  # into the build, which takes glslang far longer (and is bounded at 10 s)
+    ended "$compiler" && e2e_fail "the compiler process ended before the viewer was killed"
+    kill "-$([ "$row" = killed_viewer ] && echo KILL || echo TERM)" "$E2E_VIEWER_PID"
+    for i in $(seq 50); do ended "$compiler" && break; sleep 0.1; done
+    ended "$compiler" || e2e_fail "the compiler process outlived the viewer by 5 s"
+    echo "PASS ($row: the compiler process ended with the viewer)"
+    exit 0
+fi
+
+# A larger model keeps the viewer reading while the test stops its compiler process.
+[ "$row" = stopped_compiler ] && e2e_write_model "$run/Saba2.stl" 10 300
+if [ -n "${closed:-}" ]; then
+    # Nothing to read the line from: the viewer must still end by itself.
+    E2E_VIEWER_DIR="$run"
+    (cd "$run" && eval "exec \"\$E2E_VIEWER\" $closed") &
+    E2E_VIEWER_PID=$!
+    e2e_wait_exit
+    e2e_expect_eq "exit status" 0 "$E2E_EXIT_STATUS"
+    echo "PASS ($row: ended by itself)"
+    exit 0
+fi
 e2e_start_viewer "$run"
+if [ "$row" = stopped_compiler ]; then
+    compiler="$(compiler_of "$E2E_VIEWER_PID")" || e2e_fail "no compiler process"
+    kill -STOP "$compiler"
+fi
 e2e_wait_exit  # a FIFO that blocked the open, or a message box, would keep it waiting
 e2e_expect_eq "exit status" 0 "$E2E_EXIT_STATUS"
 e2e_window_exists "STLファイルエラー" && e2e_fail "a message box was shown"

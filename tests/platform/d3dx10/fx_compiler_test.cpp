@@ -2,6 +2,7 @@
 // varyings, combined samplers, and compiler errors mapped to the file's lines.
 #include "platform/d3dx10/fx_compiler.h"
 #include "platform/d3dx10/fx_diagnostics.h"
+#include "platform/d3dx10/fx_glslang.h"
 #include "tests/support/read_file.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 #include <chrono>
 #include <fstream>
 #include <sstream>
+
+#include <pthread.h>
 
 namespace platform::fx {
 namespace {
@@ -188,6 +191,111 @@ TEST(FxCompiler, PassWithoutVertexShaderIsAnError) {
     EffectBuild b;
     std::string errors = build("technique10 t {\n pass a { SetPixelShader(NULL); } }\n", b);
     EXPECT_NE(errors.find("test.fx(2,7): error X3000: pass 'a' sets no vertex shader"), std::string::npos) << errors;
+}
+
+// Each shader after the first is compiled from the text without the functions it does not
+// reach: what is left stands at its line and column, helpers reached through others and from
+// outside functions stay.
+TEST(FxCompiler, AShadersTextKeepsWhatItReaches) {
+    const std::string source =
+        "float scale(float x) { return x * 2; }\n"
+        "static const float k = scale(2);\n"
+        "float unused(float x)\n{ return x; } float inner(float x) { return x + k; }\n"
+        "float outer(float x) { return inner(x); }\n"
+        "[earlydepthstencil] float4 ps() : SV_Target { return outer(1); }\n"
+        "float4 vs(float3 p : POSITION) : SV_Position { return float4(p, 1); }\n"
+        "technique10 t { pass a { SetVertexShader(CompileShader(vs_4_0, vs())); SetPixelShader(CompileShader(ps_4_0, ps())); } }\n";
+    ParsedEffect parsed;
+    std::vector<Diagnostic> diagnostics;
+    ASSERT_TRUE(parseEffect(source, source, parsed, diagnostics));
+    ASSERT_EQ(parsed.functions.size(), 6u);
+    GlslangJob job;
+    job.text = parsed.hlsl;
+    job.functions = parsed.functions;
+    job.globalCallees = parsed.globalCallees;
+    const std::string text = textForEntryPoint(job, "ps");
+    // Only the first line of "unused" goes; every other line keeps its length.
+    ASSERT_EQ(text.size(), parsed.hlsl.size() - std::string("float unused(float x)").size());
+    // Line by line: the cut functions leave blank lines or spaces where their last line was.
+    std::vector<std::string> lines;
+    std::stringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_GE(lines.size(), 7u);
+    EXPECT_EQ(lines[0], "float scale(float x) { return x * 2; }");
+    EXPECT_EQ(lines[1], "static const float k = scale(2);");
+    EXPECT_EQ(lines[2], "");
+    EXPECT_EQ(lines[3], std::string(14, ' ') + "float inner(float x) { return x + k; }");
+    EXPECT_EQ(lines[4], "float outer(float x) { return inner(x); }");
+    EXPECT_EQ(lines[5], "[earlydepthstencil] float4 ps() : SV_Target { return outer(1); }");
+    EXPECT_EQ(lines[6].find_first_not_of(' '), std::string::npos);
+    // The vertex shader's text has neither the pixel shader nor what only it reaches.
+    const std::string vertexText = textForEntryPoint(job, "vs");
+    EXPECT_EQ(vertexText.find("outer"), std::string::npos);
+    EXPECT_EQ(vertexText.find("earlydepthstencil"), std::string::npos);
+    EXPECT_NE(vertexText.find("float scale(float x)"), std::string::npos);
+    EXPECT_NE(vertexText.find("float4 vs("), std::string::npos);
+
+    // And the effect builds, both shaders (glslang links no call in a static initializer).
+    std::string buildable = source;
+    buildable.replace(buildable.find("scale(2)"), 8, "2");
+    EffectBuild b;
+    EXPECT_EQ(build(buildable, b), "");
+    EXPECT_EQ(b.shaders.size(), 2u);
+}
+
+// A shader compiled from its own text still reports an error where the file has it, on a line
+// that a cut function shares.
+TEST(FxCompiler, AnErrorAfterACutFunctionKeepsItsColumn) {
+    const std::string source =
+        "float4 vs(float3 p : POSITION) : SV_Position { return float4(p, 1); } float4 ps() : SV_Target { return colour; }\n"
+        "technique10 t { pass a { SetVertexShader(CompileShader(vs_4_0, vs())); SetPixelShader(CompileShader(ps_4_0, ps())); } }\n";
+    EffectBuild b;
+    const std::string errors = build(source, b);
+    EXPECT_EQ(errors.substr(0, errors.find('\n')), "test.fx(1,104): error X3004: undeclared identifier 'colour'");
+}
+
+// The program's effect with `levels` nested statements around one line of ModelPS.
+std::string nestedEffect(const std::string& open, int levels) {
+    std::string source = readFile(PROGRAM_EFFECT_PATH);
+    const std::string anchor = "    float specular = 0.0;\n";
+    const size_t at = source.find(anchor);
+    EXPECT_NE(at, std::string::npos);
+    std::string nest;
+    for (int i = 0; i < levels; ++i) nest += open;
+    nest += " specular += 0.0; " + std::string(static_cast<size_t>(levels), '}') + "\n";
+    return source.insert(at + anchor.size(), nest);
+}
+
+// glslang and SPIRV-Cross recurse once per nested statement; on the job's own stack they take
+// far more nesting than an 8 MiB stack holds (SPIRV-Cross ran out of it at 1,750 nested ifs).
+TEST(FxCompiler, DeepNestingCompilesOnTheJobsOwnStack) {
+    for (const char* open : {"if (diffuse > 0.001) {", "for (int i = 0; i < 1; ++i) {"}) {
+        SCOPED_TRACE(open);
+        EffectBuild b;
+        EXPECT_EQ(build(nestedEffect(open, 4000), b), "");
+        EXPECT_EQ(b.shaders.size(), 5u);
+    }
+}
+
+void* buildOnSmallStack(void* result) {
+    EffectBuild b;
+    *static_cast<std::string*>(result) = build(readFile(PROGRAM_EFFECT_PATH), b);
+    if (b.shaders.size() != 5u) *static_cast<std::string*>(result) += "not every shader was made";
+    return nullptr;
+}
+
+// Whatever stack the caller has (a process started with a 64 KiB stack limit): the job runs on
+// a stack of its own.
+TEST(FxCompiler, BuildsOnACallerWithA64KiBStack) {
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, 64 * 1024), 0);
+    std::string result = "did not run";
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(&thread, &attributes, buildOnSmallStack, &result), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+    EXPECT_EQ(result, "");
 }
 
 }  // namespace

@@ -210,6 +210,16 @@ const ErrorCase kErrors[] = {
      "test.fx(2,11): error X3000: initializer of 'y' must be made of literal values"},
     {"Redefinition", "float x;\nint x;\n",
      "test.fx(2,5): error X3003: redefinition of 'x'"},
+    {"RedefinitionAcrossKinds", "SamplerState s;\nTexture2D s;\n",
+     "test.fx(2,11): error X3003: redefinition of 's'"},
+    {"RedefinedConstantBuffer", "cbuffer c { float a; };\ncbuffer c { float b; };\n",
+     "test.fx(2,9): error X3003: redefinition of 'c'"},
+    {"RedefinedTechnique", "technique10 t { pass p { } }\ntechnique10 t { pass p { } }\n",
+     "test.fx(2,13): error X3003: redefinition of technique 't'"},
+    {"RedefinedPass", "technique10 t { pass p { }\n pass p { } }\n",
+     "test.fx(2,7): error X3003: redefinition of pass 'p'"},
+    {"StateOfAnotherKind", "BlendState b { };\ntechnique10 t { pass p {\n SetRasterizerState(b);\n} }\n",
+     "test.fx(3,21): error X3004: undeclared RasterizerState 'b'"},
     {"MissingSemicolon", "float x\nfloat y;\n",
      "test.fx(2,1): error X3000: syntax error: unexpected token 'float', expected ';'"},
     {"SharedVariable", "shared float x;\n",
@@ -237,6 +247,44 @@ TEST_P(FxParserError, NamesLineAndColumn) {
 
 INSTANTIATE_TEST_SUITE_P(Constructs, FxParserError, ::testing::ValuesIn(kErrors),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// 100,000 names of each kind the parser checks for redefinitions are all read, and a repeated
+// one at the end is still found (each check once scanned every name before it).
+TEST(FxParser, ReadsAHundredThousandNamesOfEachKind) {
+    constexpr int kNames = 100000;
+    std::string source;
+    for (int i = 0; i < kNames; ++i) source += "float v" + std::to_string(i) + ";\n";
+    for (int i = 0; i < kNames; ++i) source += "BlendState b" + std::to_string(i) + " { };\n";
+    source += "technique10 t {\n";
+    for (int i = 0; i < kNames; ++i) source += "pass p" + std::to_string(i) + " { SetBlendState(b" + std::to_string(kNames - 1 - i) + ", float4(0, 0, 0, 0), 0xffffffff); }\n";
+    source += "}\n";
+    for (int i = 0; i < kNames; ++i) source += "technique10 t" + std::to_string(i) + " { }\n";
+    ParsedEffect e;
+    ASSERT_EQ(parse(source, e), "");
+    EXPECT_EQ(e.numerics.size(), static_cast<size_t>(kNames));
+    EXPECT_EQ(e.blends.size(), static_cast<size_t>(kNames));
+    ASSERT_EQ(e.techniques.size(), static_cast<size_t>(kNames + 1));
+    EXPECT_EQ(e.techniques[0].passes.size(), static_cast<size_t>(kNames));
+    EXPECT_EQ(e.techniques[0].passes[0].blend.name, "b" + std::to_string(kNames - 1));
+
+    const int lines = countLines(source);
+    const struct {
+        const char* what;
+        std::string added;
+        std::string expected;
+    } repeats[] = {
+        {"a variable", "float v0;\n", "test.fx(" + std::to_string(lines + 1) + ",7): error X3003: redefinition of 'v0'"},
+        {"a state", "BlendState b7 { };\n", "test.fx(" + std::to_string(lines + 1) + ",12): error X3003: redefinition of 'b7'"},
+        {"a technique", "technique10 t99999 { }\n",
+         "test.fx(" + std::to_string(lines + 1) + ",13): error X3003: redefinition of technique 't99999'"},
+    };
+    for (const auto& r : repeats) {
+        SCOPED_TRACE(r.what);
+        ParsedEffect repeated;
+        const std::string errors = parse(source + r.added, repeated);
+        EXPECT_EQ(errors.substr(0, errors.find('\n')), r.expected);
+    }
+}
 
 TEST(FxParser, MacrosExpandBeforeConstructsAreRead) {
     ParsedEffect e;
