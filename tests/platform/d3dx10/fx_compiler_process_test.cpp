@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <string>
@@ -213,14 +214,28 @@ std::string nestedIfs(int levels) {
     return source.insert(at + anchor.size(), nest);
 }
 
+// "line,column" (both from 1) of the first `text` in `source`.
+std::string placeOf(const std::string& source, const std::string& text) {
+    const size_t at = source.find(text);
+    if (at == std::string::npos) return "nowhere";
+    const size_t lineStart = source.rfind('\n', at);
+    const size_t line = 1 + static_cast<size_t>(std::count(source.begin(), source.begin() + static_cast<long>(at), '\n'));
+    const size_t column = at - (lineStart == std::string::npos ? 0 : lineStart + 1) + 1;
+    return std::to_string(line) + "," + std::to_string(column);
+}
+
 // Effects whose build takes more memory or time than the compiler process is given: each is a
 // failed build with one line, and the next build has a compiler process again once started.
 TEST(CompilerProcess, AnEffectPastItsBoundsIsAFailedBuild) {
+    // The line names the pass's use of the entry point.
+    const std::string deepIfs = nestedIfs(20000);
+    const std::string pastDeadline =
+        placeOf(deepIfs, "ModelVS()));") + ": the shader compiler did not finish within 1 s while compiling ModelVS";
     const struct {
         const char* what;
         std::string source;
         int seconds;
-        const char* line;
+        std::string line;
     } cases[] = {
 #if !MRTVIEWER_ADDRESS_SANITIZER  // the sanitizer build has no memory bound (fx_compiler_process.cpp)
         {"a macro doubled 24 times", macroEffect(true, 24), kEffectBuildSeconds,
@@ -230,8 +245,7 @@ TEST(CompilerProcess, AnEffectPastItsBoundsIsAFailedBuild) {
 #endif
         // 20,000 nested ifs in ModelPS take glslang longer than 10 s (already in ModelVS, the first
         // entry point, which is parsed from the same text): a deadline of 1 s shows it sooner.
-        {"a shader past its deadline", nestedIfs(20000), 1,
-         "280,47: the shader compiler did not finish within 1 s while compiling ModelVS"},
+        {"a shader past its deadline", deepIfs, 1, pastDeadline},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
