@@ -24,6 +24,7 @@ if [ "${1:-}" = "--test" ]; then
     python3                # the end-to-end tests' model writer
     libx11-dev             # the end-to-end tests' close-request helper
     libxdamage-dev         # the end-to-end tests' frame counter
+    libxtst-dev            # rest_probe's input events (XTest), built with the benchmarks
   )
 fi
 # tools/fuzz.sh: the libFuzzer targets are built with clang.
