@@ -101,8 +101,20 @@ fi
 started=${EPOCHREALTIME/[.,]/}
 status=0
 "${locale_env[@]}" "$loader" "$@" || status=$?
-if [ "$status" != 0 ]; then
+ms=$(( (${EPOCHREALTIME/[.,]/} - started) / 1000 ))
+# Under a heavy load Wine's loader now and then ends with status 1 within a few milliseconds,
+# saying nothing: far too soon for any program to have started (a test program's run takes a
+# tenth of a second and more). That is Wine not starting, not the program failing: said, and
+# started once more.
+if [ "$status" = 1 ] && [ "$ms" -lt 20 ]; then
+    printf 'windows-wine.sh: Wine ended with status 1 after %d ms, before %s could start; once more\n' \
+        "$ms" "${1##*/}" >&2
+    started=${EPOCHREALTIME/[.,]/}
+    status=0
+    "${locale_env[@]}" "$loader" "$@" || status=$?
     ms=$(( (${EPOCHREALTIME/[.,]/} - started) / 1000 ))
+fi
+if [ "$status" != 0 ]; then
     printf 'windows-wine.sh: %s ended with status %d after %d ms\n' "${1##*/}" "$status" "$ms" >&2
 fi
 exit "$status"
