@@ -47,6 +47,13 @@ if [ "${1:-}" = "--windows" ]; then
     fonts-ipafont-gothic        # a Japanese TrueType font: Wine's message boxes draw their text
   )
 fi
+# --package: the Debian package's build and check (tools/package-deb.sh).
+if [ "${1:-}" = "--package" ]; then
+  packages+=(
+    dpkg-dev               # dpkg-shlibdeps, which names the package's library dependencies
+    lintian                # Debian's package checker
+  )
+fi
 # --bench: the start-up benchmark's peer viewer and its X server (bench/run_startup_bench.sh).
 if [ "${1:-}" = "--bench" ]; then
   packages+=(
