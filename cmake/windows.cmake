@@ -67,6 +67,22 @@ add_subdirectory(render)
 add_subdirectory(app)
 set_target_properties(mrtviewer PROPERTIES WIN32_EXECUTABLE ON)
 
+# The program's resources (packaging/windows): its manifest (Windows 10 and 11, per-monitor DPI
+# awareness, code page 932 for the A functions' texts), its icon and its version. The program
+# is stripped: no symbols or debug information in what is handed over.
+enable_language(RC)
+set(MRTVIEWER_VERSION_QUAD "${PROJECT_VERSION_MAJOR},${PROJECT_VERSION_MINOR},${PROJECT_VERSION_PATCH},0")
+set(MRTVIEWER_VERSION_QUAD_DOTS "${PROJECT_VERSION}.0")
+set(MRTVIEWER_MANIFEST ${CMAKE_BINARY_DIR}/packaging/mrtviewer.manifest)
+set(MRTVIEWER_ICON ${PROJECT_SOURCE_DIR}/packaging/windows/mrtviewer.ico)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/mrtviewer.manifest ${MRTVIEWER_MANIFEST} @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/mrtviewer.rc
+               ${CMAKE_BINARY_DIR}/packaging/mrtviewer.rc @ONLY)
+target_sources(mrtviewer PRIVATE ${CMAKE_BINARY_DIR}/packaging/mrtviewer.rc)
+set_source_files_properties(${CMAKE_BINARY_DIR}/packaging/mrtviewer.rc PROPERTIES
+  OBJECT_DEPENDS "${MRTVIEWER_MANIFEST};${MRTVIEWER_ICON}")
+target_link_options(mrtviewer PRIVATE -s)
+
 # The sample model generator, built for this machine (it runs during the build), and the
 # test tools that run on this machine (tests/windows) ...
 include(ExternalProject)
@@ -117,6 +133,21 @@ add_custom_command(
   COMMENT "Copying mrtviewer.exe into rundir")
 add_custom_target(rundir ALL
   DEPENDS ${RUNDIR}/Saba2.stl ${RUNDIR}/multirendertarget.fx ${RUNDIR}/mrtviewer.exe)
+
+# The program to hand over: cpack -G ZIP in this build makes
+# mrtviewer-VERSION-windows-x64.zip with the program, the effect, the sample model and a short
+# README.txt (CRLF lines, for Notepad), in a folder of that name.
+configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/README.txt ${CMAKE_BINARY_DIR}/packaging/README.txt
+               @ONLY NEWLINE_STYLE CRLF)
+install(TARGETS mrtviewer RUNTIME DESTINATION .)
+install(FILES ${PROJECT_SOURCE_DIR}/shaders/multirendertarget.fx ${RUNDIR}/Saba2.stl
+              ${CMAKE_BINARY_DIR}/packaging/README.txt DESTINATION .)
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_NAME mrtviewer)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_FILE_NAME mrtviewer-${PROJECT_VERSION}-windows-x64)
+set(CPACK_SOURCE_GENERATOR "")
+include(CPack)
 
 if(MRTVIEWER_BUILD_TESTS)
   enable_testing()

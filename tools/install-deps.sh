@@ -48,6 +48,13 @@ if [ "${1:-}" = "--windows" ]; then
     fonts-ipafont-gothic        # a Japanese TrueType font: Wine's message boxes draw their text
   )
 fi
+# --package: the Debian package's build and check (tools/package-deb.sh).
+if [ "${1:-}" = "--package" ]; then
+  packages+=(
+    dpkg-dev               # dpkg-shlibdeps, which names the package's library dependencies
+    lintian                # Debian's package checker
+  )
+fi
 # --bench: the peer viewer, the X server and the X helpers of the benchmarks that run whole
 # programs (bench/run_startup_bench.sh, bench/frame/run_*.sh).
 if [ "${1:-}" = "--bench" ]; then

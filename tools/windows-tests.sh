@@ -2,7 +2,8 @@
 # Builds the Windows program and its tests with MinGW-w64 into build-windows/ and runs them
 # under Wine: the mesh tests, the comparison of the welded lists with the Linux build's, and the
 # end-to-end tests (each on an Xvfb of its own), among them the picture against the Linux
-# build's. Then builds the program once more on the system's D3DX10
+# build's, and makes the zip to hand over (cpack -G ZIP) and checks its contents. Then builds the
+# program once more on the system's D3DX10
 # (build-windows-system-d3dx10/, MRTVIEWER_SYSTEM_D3DX10=ON), which Wine cannot run the effect
 # of, to keep that build building. Installs what is missing first
 # (tools/install-deps.sh --windows). Works as root in a bare Debian 12 root: the Wine prefix
@@ -41,6 +42,11 @@ fi
 # after their last program. Make sure of both, so that nothing of the run outlives the script.
 WINEPREFIX="$build/wineprefix" "$wine" --stop || true
 WINEPREFIX="$build/wineprefix-e2e" "$wine" --wait || true
+# The zip to hand over (cpack -G ZIP): the program as built, the effect, the sample model and
+# README.txt.
+rm -f "$build"/mrtviewer-*-windows-x64.zip
+(cd "$build" && cpack -G ZIP) && python3 "$root/tests/windows/check_zip.py" "$build" "$root" \
+    || { echo "windows-tests.sh: the Windows zip is not as it should be" >&2; status=1; }
 # The build on the system's D3DX10 must still build and import d3dx10_43.dll, as it says.
 system_build="$root/build-windows-system-d3dx10"
 cmake -S "$root" -B "$system_build" --toolchain "$root/cmake/mingw-w64-x86_64.cmake" \

@@ -2,7 +2,9 @@
 # mrtviewer.exe under Wine without its model: the message box captioned "STLファイルエラー"
 # appears before any main window, and once it is dismissed the program ends with -1: 255 as
 # Wine hands it to the shell, 0xffffffff as a debugger sees it. The box's text draws in glyphs
-# (a Japanese font is installed), not in empty squares.
+# (a Japanese font is installed), not in empty squares. With WINDOWS_MANIFEST_CODE_PAGE=1 the
+# same under C.UTF-8, where only the manifest's activeCodePage makes the code page 932 that
+# turns the caption's bytes into "STLファイルエラー".
 source "$(dirname "$0")/e2e_wine_lib.sh"
 : "${WINDOWS_DEBUG_OUTPUT:?WINDOWS_DEBUG_OUTPUT must name debug_output.exe}"
 e2e_start_xvfb
@@ -27,7 +29,9 @@ run_without_model() {
     wine_start_viewer "$run" "$@"
     local box
     box="$(e2e_find_window "STLファイルエラー" 60)" || e2e_fail "no message box"
-    check_box_glyphs "$box"
+    # Under C.UTF-8 (WINDOWS_MANIFEST_CODE_PAGE) Wine picks no Japanese font for the box, as it
+    # would under ja_JP: the text's glyphs are the ja_JP run's check, the caption this one's.
+    [ -n "${WINDOWS_MANIFEST_CODE_PAGE:-}" ] || check_box_glyphs "$box"
     if e2e_window_exists "マルチレンダーターゲットサンプルプログラム"; then
         e2e_fail "the main window exists while the message box is up"
     fi

@@ -22,7 +22,14 @@
 E2E_VIEWER="$WINDOWS_WINE"
 E2E_SOURCE_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 source "$E2E_SOURCE_DIR/tests/e2e/e2e_lib.sh"
-export WINDOWS_JAPANESE_LOCALE="$WINDOWS_LOCPATH"
+# Wine takes the program's ANSI code page from the locale (ja_JP.UTF-8: 932), unless the
+# program's manifest names one: WINDOWS_MANIFEST_CODE_PAGE=1 keeps e2e_lib.sh's C.UTF-8, as on a
+# system whose language for non-Unicode programs is not Japanese.
+if [ -z "${WINDOWS_MANIFEST_CODE_PAGE:-}" ]; then
+    export WINDOWS_JAPANESE_LOCALE="$WINDOWS_LOCPATH"
+else
+    unset WINDOWS_JAPANESE_LOCALE
+fi
 WINE_WATCH_PID=""
 
 wine_cleanup() {
