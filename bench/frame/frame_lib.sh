@@ -14,6 +14,8 @@
 #   frame_median, frame_p90   of the numbers on stdin, one a line ("n/a" when there are none).
 #   frame_fixed DIGITS        the number on stdin with DIGITS decimals ("n/a" stays).
 #   frame_command_line ARGS   the command line that ran the script, with the settings it reads.
+#   frame_write_models NAME...  writes $work/NAME.stl for each of scan (the scan-like model),
+#                             sphere1m and sphere4m (spheres of 1M and 4M triangles).
 FRAME_PID=""
 FRAME_WINDOW=""
 FRAME_STATS="$work/present-stats.txt"
@@ -94,4 +96,16 @@ frame_command_line() {
     [ -z "${!v+x}" ] || settings+="$v=$(printf %q "${!v}") "
   done
   echo "# $settings$0 $*"
+}
+
+frame_write_models() {
+  local model
+  for model in "$@"; do
+    case "$model" in
+      scan) "$build/bench/weld/make_scan_model" "$work/scan.stl" >/dev/null ;;
+      sphere1m) "$build/bench/startup_bench" --write-sphere 1000000 "$work/sphere1m.stl" >/dev/null ;;
+      sphere4m) "$build/bench/startup_bench" --write-sphere 4000000 "$work/sphere4m.stl" >/dev/null ;;
+      *) echo "no model $model (scan, sphere1m, sphere4m)" >&2; return 1 ;;
+    esac
+  done
 }

@@ -29,6 +29,7 @@ echo "# $(for v in REPS DRAG_SECONDS MODELS TASKSET BASELINE_BUILD; do [ -z "${!
 
 work="$(mktemp -d)"
 . "$root/tools/xvfb.sh"
+. "$root/bench/frame/frame_lib.sh"
 sweeper=""
 program=""
 cleanup() {
@@ -40,14 +41,8 @@ cleanup() {
 trap cleanup EXIT
 start_xvfb "$work"
 
-for model in $models; do
-  case "$model" in
-    scan) "$build/bench/weld/make_scan_model" "$work/scan.stl" >/dev/null ;;
-    sphere1m) "$build/bench/startup_bench" --write-sphere 1000000 "$work/sphere1m.stl" >/dev/null ;;
-    sphere4m) "$build/bench/startup_bench" --write-sphere 4000000 "$work/sphere4m.stl" >/dev/null ;;
-    *) echo "no model $model (scan, sphere1m, sphere4m)" >&2; exit 1 ;;
-  esac
-done
+# shellcheck disable=SC2086
+frame_write_models $models
 
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 

@@ -33,14 +33,8 @@ trap 'frame_stop; stop_xvfb; rm -rf "$work"' EXIT
 frame_command_line "$@"
 start_xvfb "$work"
 
-for model in $models; do
-  case "$model" in
-    scan) "$build/bench/weld/make_scan_model" "$work/scan.stl" >/dev/null ;;
-    sphere1m) "$build/bench/startup_bench" --write-sphere 1000000 "$work/sphere1m.stl" >/dev/null ;;
-    sphere4m) "$build/bench/startup_bench" --write-sphere 4000000 "$work/sphere4m.stl" >/dev/null ;;
-    *) echo "no model $model (scan, sphere1m, sphere4m)" >&2; exit 1 ;;
-  esac
-done
+# shellcheck disable=SC2086
+frame_write_models $models
 hz=$(getconf CLK_TCK)
 now_ns() { date +%s%N; }
 
