@@ -252,7 +252,7 @@ struct RunningBounds {
     PairLimits wide = pairLimitsOf(box);
 };
 
-// The described steps over the vertices begin .. end, in order. A vertex inside the box leaves
+// The bounds grown vertex by vertex over begin .. end, in order. A vertex inside the box leaves
 // the record and so its min and max as they are: blocks of vertices all inside are passed over
 // whole, and only a block with a vertex outside is stepped through.
 void stepThrough(const ModelVertex* vertex, const ModelVertex* end, RunningBounds& running) {

@@ -15,9 +15,9 @@
 
 // How the weld finds its answers without scanning whole cells:
 //
-// The described procedure gives each corner the first entry of its cell that lies within the
-// merging distance. Entries are only ever appended, with growing indices, so "first" means
-// "smallest welded index". Two lookups give that index:
+// A corner is welded to the first entry of its grid cell that lies within the merging distance.
+// Entries are only ever appended, with growing indices, so "first" means "smallest welded
+// index". Two lookups give that index:
 //
 // 1. Exact positions. A corner whose position equals (float ==) an earlier corner's position
 //    has the same cell and the same distances to every entry, and the entries that existed
@@ -35,8 +35,8 @@
 // Corners with a non-finite coordinate never match and are never matched, so they always
 // create a welded vertex of their own and enter neither index.
 //
-// Normals are summed per welded vertex as the corners arrive, which is the order of the
-// described normal groups (creating corner first, the others in index-list order).
+// Normals are summed per welded vertex as the corners arrive: the creating corner first, the
+// others in index-list order.
 
 namespace {
 
@@ -199,7 +199,7 @@ bool collectPositions(ListView<ModelVertex> vertices,
 // Pass 2 of the weld: the welded vertex of each distinct position, in slot order, for slots
 // 0 .. end - 1. A position that matches no earlier creating position creates the next welded
 // vertex; welded indices grow with the slots of their creating positions, so the smallest
-// matching slot is the first entry of the described cell scan. Only finite slots are looked
+// matching slot is the first entry a scan of the cells in creation order would meet. Only finite slots are looked
 // up and entered; a slot with a NaN or infinite coordinate creates a welded vertex of its own.
 // After each slot s, stop(s) may end the pass early: the result is then false.
 template <class Grid, class Stop>

@@ -140,7 +140,8 @@ inline uint64_t cellKey(const float* p) {
     return cellComponent(p[0]) | cellComponent(p[1]) << 16 | cellComponent(p[2]) << 32;
 }
 
-// The described distance test, operand order included.
+// Whether a corner lies within the merging distance of an entry: the squared distance, summed
+// in this order (the rounding depends on it), against the squared threshold.
 inline bool withinMergeDistance(const float* entry, const float* corner) {
     const float dx = entry[0] - corner[0];
     const float dy = entry[1] - corner[1];
@@ -706,7 +707,7 @@ public:
     // Smallest slot, among the inserted ones, whose position matches p in the unit cell key;
     // or kNone.
     //
-    // The entries are tested kLanes at a time, with the described formula in every lane
+    // The entries are tested kLanes at a time, with withinMergeDistance's formula in every lane
     // (vector lanes round exactly as scalar single precision does), and without a branch on
     // the outcome: in a crowded model a lookup meets dozens of entries, too many to test one
     // by one, and too unpredictable to stop early on.
@@ -725,7 +726,7 @@ public:
                                 (c & 4 ? q.step[2] : 0);
             // The last lanes of a run may read into the next one, or into room not yet
             // filled (NaN, never within reach). Entries of other runs are inserted ones too:
-            // if one matches, it is a match of the described scan as well, and the smallest
+            // if one matches, a scan of the cells in creation order would meet it too, and the smallest
             // of all matches is the answer either way.
             const uint32_t end = end_[cell];
             for (uint32_t j = start_[cell]; j < end; j += kLanes) {

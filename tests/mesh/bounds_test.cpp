@@ -69,7 +69,7 @@ TEST(ModelBounds, VerticesInsideOrOnTheBoxLeaveItBitForBit) {
     EXPECT_EQ(0, std::memcmp(&before, &after, sizeof before));
 }
 
-// The described steps, one vertex at a time.
+// The bounds grown one vertex at a time, with nothing skipped.
 ModelBounds straightforwardBounds(const StlMesh& mesh) {
     ModelBounds b{};
     for (const ModelVertex& v : mesh.vertices) {
@@ -97,7 +97,7 @@ ModelBounds straightforwardBounds(const StlMesh& mesh) {
     return b;
 }
 
-TEST(ModelBounds, LongListsMatchTheDescribedStepsBitForBit) {
+TEST(ModelBounds, LongListsMatchTheStepByStepBoundsBitForBit) {
     // Growth early, late and in the middle of runs of vertices inside the box, NaN among
     // them, lengths that are no multiple of a block. The normals lie inside the box on every
     // axis (the box always holds the origin): only a position can then tell a block of

@@ -205,7 +205,7 @@ TEST_P(WeldInParts, GivesTheBitsOfOnePart) {
         ForcedParts single(1);
         one = weldAll(soup);
     }
-    // One part is the described procedure: the reference welder agrees with it.
+    // One part is the weld on one thread: the reference welder agrees with it.
     Welded reference;
     ::reference::weldVertices(soup.vertices, soup.indices, reference.vertices, reference.indices);
     EXPECT_EQ(one.near.indices, reference.indices);

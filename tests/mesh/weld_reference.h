@@ -129,7 +129,7 @@ inline bool collapsed(const std::vector<ModelVertex>& vertices, const std::vecto
     return crushed * 100 > distinct;
 }
 
-// The start-up's weld: the described one, or the exact one when that crushed the model.
+// The start-up's weld: the distance weld, or the exact one when that crushed the model.
 inline bool weldModel(const std::vector<ModelVertex>& vertices, const std::vector<uint32_t>& indices,
                       std::vector<ModelVertex>& weldedVertices,
                       std::vector<uint32_t>& weldedIndices) {

@@ -31,7 +31,7 @@ Welded weld(const std::vector<ModelVertex>& vertices) {
     return weld(vertices, identity(vertices.size()));
 }
 
-// The index lists of the described examples.
+// Small models and the index lists their weld gives.
 struct IndexCase {
     const char* name;
     std::vector<ModelVertex> corners;
@@ -40,7 +40,7 @@ struct IndexCase {
 
 class WeldExamples : public ::testing::TestWithParam<IndexCase> {};
 
-TEST_P(WeldExamples, GivesTheDescribedIndices) {
+TEST_P(WeldExamples, GivesTheExpectedIndices) {
     const Welded w = weld(GetParam().corners);
     EXPECT_EQ(w.indices, GetParam().weldedIndices);
     // Welded vertices keep their creating corner's exact position.
@@ -438,7 +438,7 @@ TEST(WeldCollapsedModel, ModelAtDesignScaleIsUnchanged) {
     EXPECT_EQ(w.vertices.size(), 41u * 41u);
 }
 
-// The start-up's weld: the exact weld replaces the described one only on a crushed model.
+// The start-up's weld: the exact weld replaces the distance weld only on a crushed model.
 TEST(WeldModel, TakesTheExactWeldOnlyWhenTheModelCollapsed) {
     struct Case {
         float spacing;

@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
         CreationCase{"no_window", D3D10_DRIVER_TYPE_HARDWARE, 0, D3D10_SDK_VERSION, false, "OutputWindow"}),
     [](const ::testing::TestParamInfo<CreationCase>& info) { return std::string(info.param.name); });
 
-// What the program creates in Part order, with the handles it keeps.
+// What the program creates, in the order it creates it, with the handles it keeps.
 struct ProgramObjects {
     Ref<ID3D10Device> device;
     Ref<IDXGISwapChain> swapChain;
