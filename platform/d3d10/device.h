@@ -11,10 +11,14 @@
 //   A texture is never bound for reading while it is bound for output (the hazard rule).
 // - Clears clear the whole view whatever the blend, depth or rasterizer state says.
 //
+// - Work: the pipeline calls are recorded (frame_record.h) and run at Present, or before
+//   anything that needs them done; a frame that repeats the last one is not run at all.
+//
 // Where the pieces are: lifetime, the context and Create* (validate, then construct) in
 // device.cpp; the pipeline calls (input assembly, output merger, rasterizer, draws, clears,
-// copies) in context.cpp; what the effect framework binds in effect_binding.cpp. All GL
-// binding state goes through the device's GlStateCache (gl_state_cache.h).
+// copies) and the frame's record in context.cpp; what the effect framework binds in
+// effect_binding.cpp. All GL binding state goes through the device's GlStateCache
+// (gl_state_cache.h) when the record runs.
 #pragma once
 
 #include <d3d10.h>
