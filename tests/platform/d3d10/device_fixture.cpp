@@ -195,6 +195,14 @@ std::vector<float> DeviceTest::readDepth(ID3D10Texture2D* texture) {
     return depth;
 }
 
+void DeviceTest::makeQuad(Ref<ID3D10InputLayout>& input, Ref<ID3D10Buffer>& buffer) {
+    static const QuadVertex kQuad[4] = {
+        {{-1, -1, 0}, {0, 1}}, {{-1, 1, 0}, {0, 0}}, {{1, -1, 0}, {1, 1}}, {{1, 1, 0}, {1, 0}}};
+    std::vector<unsigned char> signature = quadSignature();
+    ASSERT_EQ(device->CreateInputLayout(quadLayout(), 2, signature.data(), signature.size(), &input), S_OK);
+    makeVertexBuffer(buffer, kQuad, sizeof kQuad);
+}
+
 void DeviceTest::drawColored(const std::vector<ColorVertex>& vertices,
                              D3D10_PRIMITIVE_TOPOLOGY topology) {
     Ref<ID3D10Buffer> buffer;

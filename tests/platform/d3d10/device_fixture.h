@@ -63,6 +63,12 @@ const D3D10_INPUT_ELEMENT_DESC* quadLayout();   // two elements
 std::vector<unsigned char> colorSignature();
 std::vector<unsigned char> quadSignature();
 
+// The program's full-screen quad: a strip, v = 0 at the top (largest y).
+struct QuadVertex {
+    float position[3];
+    float uv[2];
+};
+
 // An 800 x 800 window and the program's device and swap chain on it.
 class DeviceTest : public ::testing::Test {
 protected:
@@ -82,6 +88,8 @@ protected:
     void makeDepth(Ref<ID3D10Texture2D>& texture, Ref<ID3D10DepthStencilView>& view,
                    UINT width = kSize, UINT height = kSize);
     void makeVertexBuffer(Ref<ID3D10Buffer>& buffer, const void* data, UINT bytes);
+    // The quad's input layout (quadLayout) and its four vertices over the whole target.
+    void makeQuad(Ref<ID3D10InputLayout>& input, Ref<ID3D10Buffer>& buffer);
     // Every pixel of a colour texture (row 0 first), or of a depth texture (in r), through a
     // staging copy.
     std::vector<Rgba> readBack(ID3D10Texture2D* texture);

@@ -69,12 +69,6 @@ const FLOAT kGreen[4] = {0, 1, 0, 1};
 const FLOAT kRed[4] = {1, 0, 0, 1};
 const FLOAT kBlue[4] = {0, 0, 1, 1};
 
-// The quad's vertex: position, then texture coordinate.
-struct QuadVertex {
-    float position[3];
-    float uv[2];
-};
-
 // One draw of a frame: a source texture, tinted, into the bound target with a blend state.
 struct Draw {
     ID3D10ShaderResourceView* source;
@@ -88,11 +82,7 @@ public:
         DeviceTest::SetUp();
         if (HasFatalFailure()) return;
         pass = new GlslPass(kTexturedVS, kTintedFS);
-        std::vector<unsigned char> signature = quadSignature();
-        ASSERT_EQ(device->CreateInputLayout(quadLayout(), 2, signature.data(), signature.size(), &quadInput), S_OK);
-        const QuadVertex quad[4] = {{{-1, 1, 0.5f}, {0, 0}}, {{1, 1, 0.5f}, {1, 0}},
-                                    {{-1, -1, 0.5f}, {0, 1}}, {{1, -1, 0.5f}, {1, 1}}};
-        makeVertexBuffer(quadBuffer, quad, sizeof quad);
+        makeQuad(quadInput, quadBuffer);
         glCreateBuffers(1, &tintBuffer);
         glNamedBufferData(tintBuffer, 16, nullptr, GL_DYNAMIC_DRAW);
         for (Target* target : {&white, &red, &blue, &output, &other}) makeTarget(*target);

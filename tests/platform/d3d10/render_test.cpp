@@ -60,25 +60,13 @@ const Rgba kGreen{0, 1, 0, 1};
 const Rgba kGray{0.2f, 0.2f, 0.2f, 1};
 const Rgba kBlack{0, 0, 0, 1};
 
-// The program's full-screen quad: a strip, v = 0 at the top (largest y).
-struct QuadVertex {
-    float position[3];
-    float uv[2];
-};
-const QuadVertex kQuad[4] = {
-    {{-1, -1, 0}, {0, 1}}, {{-1, 1, 0}, {0, 0}}, {{1, -1, 0}, {1, 1}}, {{1, 1, 0}, {1, 0}}};
-
 class RenderTest : public DeviceTest {
 protected:
     void SetUp() override {
         DeviceTest::SetUp();
         if (HasFatalFailure()) return;
         texturedPass = new GlslPass(kTexturedVS, kTexturedFS);
-        std::vector<unsigned char> signature = quadSignature();
-        ASSERT_EQ(device->CreateInputLayout(quadLayout(), 2, signature.data(), signature.size(),
-                                            &quadInput),
-                  S_OK);
-        makeVertexBuffer(quadBuffer, kQuad, sizeof kQuad);
+        makeQuad(quadInput, quadBuffer);
     }
     void TearDown() override {
         delete texturedPass;
