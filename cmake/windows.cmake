@@ -167,6 +167,8 @@ if(MRTVIEWER_BUILD_TESTS)
   endforeach()
   set_tests_properties(wine_session_serve PROPERTIES FIXTURES_SETUP wine_session TIMEOUT 120)
   set_tests_properties(wine_session_stop PROPERTIES FIXTURES_CLEANUP wine_session TIMEOUT 60)
+  # Every test of this build is in the wine group (ctest -L wine).
+  set_tests_properties(wine_session_serve wine_session_stop PROPERTIES LABELS wine)
   # Google Test from its sources, for Windows; found by the tests' find_package(GTest) through
   # cmake/gtest/GTestConfig.cmake.
   set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
