@@ -14,6 +14,9 @@
 #   frame_median, frame_p90   of the numbers on stdin, one a line ("n/a" when there are none).
 #   frame_fixed DIGITS        the number on stdin with DIGITS decimals ("n/a" stays).
 #   frame_command_line ARGS   the command line that ran the script, with the settings it reads.
+#   frame_round ROUND PROGRAM...  the programs of round ROUND, one a line: baseline first when
+#                             BASELINE_BUILD is set, then the ones given, the order turned
+#                             every other round.
 #   frame_write_models NAME...  writes $work/NAME.stl for each of scan (the scan-like model),
 #                             sphere1m and sphere4m (spheres of 1M and 4M triangles).
 FRAME_PID=""
@@ -108,4 +111,12 @@ frame_write_models() {
       *) echo "no model $model (scan, sphere1m, sphere4m)" >&2; return 1 ;;
     esac
   done
+}
+
+frame_round() {
+  local round="$1" runs
+  shift
+  runs=("$@")
+  [ -z "${BASELINE_BUILD:-}" ] || runs=(baseline "${runs[@]}")
+  if [ $((round % 2)) -eq 1 ]; then printf '%s\n' "${runs[@]}"; else printf '%s\n' "${runs[@]}" | tac; fi
 }

@@ -93,10 +93,7 @@ measure() {
 echo "label model fps cpu-ms-per-frame"
 for rep in $(seq "$reps"); do
   for model in $models; do
-    runs=(ours fstl)
-    [ -z "${BASELINE_BUILD:-}" ] || runs=(baseline ours fstl)
-    [ $((rep % 2)) -eq 1 ] || runs=($(printf '%s\n' "${runs[@]}" | tac))
-    for who in "${runs[@]}"; do
+    for who in $(frame_round "$rep" ours fstl); do
       case "$who" in
         ours) measure mrtviewer "$model" "$build/rundir" "$build/mrtviewer" ;;
         baseline) measure baseline "$model" "$BASELINE_BUILD/rundir" "$BASELINE_BUILD/mrtviewer" ;;

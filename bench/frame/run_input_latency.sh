@@ -10,9 +10,8 @@
 # time); drag, the left button pressed at the centre and the pointer moved 20 pixels at once.
 # REPEATS of each per process (default 5, rest between them), PROCESSES fresh processes per
 # build (default 3), the builds alternating; medians and 90th percentiles at the end.
-# BASELINE_BUILD=<build dir> names the other build (its mrtviewer and rundir; by default
-# /work/base/build when it holds one, none when set empty); TASKSET=<cpu list> runs the viewers
-# under taskset -c.
+# BASELINE_BUILD=<build dir> names another build to time in the same rounds (its mrtviewer and
+# rundir; none by default); TASKSET=<cpu list> runs the viewers under taskset -c.
 #   [PROCESSES=N] [REPEATS=N] [INPUTS="key drag"] [QUIET_SECONDS=S] [TASKSET=0,1] \
 #     [BASELINE_BUILD=dir] bench/frame/run_input_latency.sh [build-dir]
 set -euo pipefail
@@ -21,9 +20,6 @@ build="$(realpath "${1:-$root/build}")"
 "$root/tools/install-deps.sh" --bench   # the X server, xdotool, the X helpers' headers
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j6 --target make_scan_model rest_probe mrtviewer rundir >/dev/null
-if [ -z "${BASELINE_BUILD+x}" ] && [ -x /work/base/build/mrtviewer ]; then
-  BASELINE_BUILD=/work/base/build
-fi
 [ -z "${BASELINE_BUILD:-}" ] || BASELINE_BUILD="$(realpath "$BASELINE_BUILD")"
 processes="${PROCESSES:-3}"
 repeats="${REPEATS:-5}"
@@ -41,10 +37,7 @@ start_xvfb "$work"
 
 echo "program  process input n latency-ms settle-s damages"
 for process in $(seq "$processes"); do
-  runs=(ours)
-  [ -z "${BASELINE_BUILD:-}" ] || runs=(baseline ours)
-  [ $((process % 2)) -eq 1 ] || runs=($(printf '%s\n' "${runs[@]}" | tac))
-  for who in "${runs[@]}"; do
+  for who in $(frame_round "$process" ours); do
     frame_start "$who" scan
     for input in $inputs; do
       # Exit status 1: some input did not change the picture (its line says "none").

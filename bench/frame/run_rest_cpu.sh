@@ -77,10 +77,7 @@ measure() {
 echo "program  model    cpu-s/s xcpu-s/s presents    drawn    shown damage/s settle-s threads (per second over ${seconds} s)"
 for rep in $(seq "$reps"); do
   for model in $models; do
-    runs=(ours fstl)
-    [ -z "${BASELINE_BUILD:-}" ] || runs=(baseline ours fstl)
-    [ $((rep % 2)) -eq 1 ] || runs=($(printf '%s\n' "${runs[@]}" | tac))
-    for who in "${runs[@]}"; do
+    for who in $(frame_round "$rep" ours fstl); do
       measure "$who" "$model"
     done
   done

@@ -139,6 +139,14 @@ void STDMETHODCALLTYPE Device::DrawIndexed(UINT IndexCount, UINT StartIndexLocat
 // ---------------------------------------------------------------------------------------------
 // Output merger and rasterizer
 
+bool Device::boundForReading(const Texture2D* texture) const {
+    for (GLuint unit = 0; unit < textureUnits(); ++unit) {
+        const ShaderResourceView* view = bindings_.shaderResources[unit].get();
+        if (view && view->texture() == texture) return true;
+    }
+    return false;
+}
+
 bool Device::boundForOutput(const Texture2D* texture) const {
     for (const ComRef<RenderTargetView>& view : bindings_.renderTargets) {
         if (view && view->texture() == texture) return true;
@@ -240,6 +248,12 @@ void STDMETHODCALLTYPE Device::RSSetScissorRects(UINT NumRects, const D3D10_RECT
 // clear on a framebuffer of its own is a pass of its own.
 
 void Device::deferClear(Texture2D* texture, UINT mip, GLuint framebuffer, bool depth, const FLOAT value[4]) {
+    // A texture of one mip and one slice is overwritten whole.
+    if (texture->single()) {
+        noteWholeWrite(texture);
+    } else {
+        notePartWrite(texture);
+    }
     DeferredClear* clear = nullptr;
     for (unsigned i = 0; i < deferredClearCount_; ++i) {
         DeferredClear& held = deferredClears_[i];
@@ -270,39 +284,34 @@ void Device::recordHeldClears() {
     while (deferredClearCount_ > 0) recordClear(0, 0, 0, false);
 }
 
-// Before a draw: the held clears of the views it writes go through its framebuffer; those of
-// the textures it reads, first, on their own.
+// The render-target slot (0 for the depth view) at which the bound output writes what `clear`
+// clears, or -1.
+int Device::outputSlotOf(const DeferredClear& clear) const {
+    if (clear.depth) {
+        const DepthStencilView* view = bindings_.depthStencil.get();
+        return view && view->texture() == clear.texture && view->mip() == clear.mip ? 0 : -1;
+    }
+    for (UINT slot = 0; slot < D3D10_SIMULTANEOUS_RENDER_TARGET_COUNT; ++slot) {
+        const RenderTargetView* view = bindings_.renderTargets[slot].get();
+        if (view && view->texture() == clear.texture && view->mip() == clear.mip) return static_cast<int>(slot);
+    }
+    return -1;
+}
+
+// Before a draw: the held clears of the views it writes go through its framebuffer, those of
+// the textures it reads on their own framebuffers; the others stay held. (A texture is never
+// both: the hazard rule unbinds for reading what is bound for output.)
 void Device::recordClearsForDraw() {
     for (unsigned i = 0; i < deferredClearCount_;) {
         const DeferredClear& clear = deferredClears_[i];
-        bool read = false;
-        for (GLuint unit = 0; unit < textureUnits() && !read; ++unit) {
-            const ShaderResourceView* view = bindings_.shaderResources[unit].get();
-            read = view && view->texture() == clear.texture;
-        }
-        if (read) {
-            recordClear(i, 0, 0, false);
-            continue;
-        }
-        ++i;
-    }
-    for (unsigned i = 0; i < deferredClearCount_;) {
-        const DeferredClear& clear = deferredClears_[i];
-        int slot = -1;
-        if (clear.depth) {
-            const DepthStencilView* view = bindings_.depthStencil.get();
-            if (view && view->texture() == clear.texture && view->mip() == clear.mip) slot = 0;
-        } else {
-            for (UINT s = 0; s < D3D10_SIMULTANEOUS_RENDER_TARGET_COUNT && slot < 0; ++s) {
-                const RenderTargetView* view = bindings_.renderTargets[s].get();
-                if (view && view->texture() == clear.texture && view->mip() == clear.mip) slot = static_cast<int>(s);
-            }
-        }
+        const int slot = outputSlotOf(clear);
         if (slot >= 0) {
             recordClear(i, bindings_.framebuffer, static_cast<GLuint>(slot), true);
-            continue;
+        } else if (boundForReading(clear.texture)) {
+            recordClear(i, 0, 0, false);
+        } else {
+            ++i;
         }
-        ++i;
     }
 }
 
@@ -315,11 +324,6 @@ void STDMETHODCALLTYPE Device::ClearRenderTargetView(ID3D10RenderTargetView* pRe
     if (!makeCurrent()) return;
     RenderTargetView* view = static_cast<RenderTargetView*>(pRenderTargetView);
     deferClear(view->texture(), view->mip(), view->clearFramebuffer(), false, ColorRGBA);
-    if (view->texture()->single()) {
-        noteWholeWrite(view->texture());
-    } else {
-        notePartWrite(view->texture());
-    }
 }
 
 void STDMETHODCALLTYPE Device::ClearDepthStencilView(ID3D10DepthStencilView* pDepthStencilView,
@@ -333,11 +337,6 @@ void STDMETHODCALLTYPE Device::ClearDepthStencilView(ID3D10DepthStencilView* pDe
     DepthStencilView* view = static_cast<DepthStencilView*>(pDepthStencilView);
     const FLOAT depth[4] = {std::clamp(Depth, 0.0f, 1.0f), 0, 0, 0};
     deferClear(view->texture(), view->mip(), view->clearFramebuffer(), true, depth);
-    if (view->texture()->single()) {
-        noteWholeWrite(view->texture());
-    } else {
-        notePartWrite(view->texture());
-    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -67,9 +67,7 @@ Device::Device(HWND window, SDL_Window* sdlWindow, void* context)
     : window_(window), sdlWindow_(sdlWindow), context_(context),
       framebuffers_([](const FramebufferKey& key) { return makeFramebuffer(key, "ID3D10Device::OMSetRenderTargets"); },
                     [this](GLuint framebuffer) {
-                        // The recorded work may draw to it.
-                        runRecordedWork();
-                        changedSinceLastFrame_ = true;
+                        prepareForChange();  // the recorded work may draw to it
                         if (gl_.framebuffer == framebuffer) bindFramebuffer(gl_, nullFramebuffer_);
                         if (bindings_.framebuffer == framebuffer) bindings_.framebuffer = nullFramebuffer_;
                         glDeleteFramebuffers(1, &framebuffer);

@@ -198,6 +198,7 @@ private:
 
     // context.cpp
     bool boundForOutput(const Texture2D* texture) const;
+    bool boundForReading(const Texture2D* texture) const;
     void unbindShaderResourcesOf(const Texture2D* texture);
     void updateOutputFramebuffer();
     bool prepareDraw(const char* call);
@@ -208,6 +209,8 @@ private:
     void recordClear(unsigned index, GLuint framebuffer, GLuint drawBuffer, bool throughDraw);
     void recordHeldClears();
     void recordClearsForDraw();
+    struct DeferredClear;
+    int outputSlotOf(const DeferredClear& clear) const;
     void keepRecordBounded();
 
     // What the frame being recorded does with the resources it touches, for finishFrame: a

@@ -46,6 +46,19 @@ long threadsOfUser(uid_t uid) {
     return threads;
 }
 
+// Every thread of the system, of any user (the scheduling entities of /proc/loadavg): a bound
+// on a user's threads that costs one small read; -1 when it cannot be read.
+long threadsOfSystem() {
+    FILE* loadavg = std::fopen("/proc/loadavg", "r");
+    if (!loadavg) return -1;
+    double load[3];
+    long running = 0;
+    long total = -1;
+    if (std::fscanf(loadavg, "%lf %lf %lf %ld/%ld", &load[0], &load[1], &load[2], &running, &total) != 5) total = -1;
+    std::fclose(loadavg);
+    return total;
+}
+
 // Xlib's handler types, without Xlib's headers: the display and the event are only passed on.
 using ErrorHandler = int (*)(void* display, void* event);
 using IoErrorHandler = int (*)(void* display);
@@ -83,10 +96,16 @@ void fitDrawingThreadsToProcessLimit() {
     // The kernel does not hold root to the limit.
     const uid_t uid = ::getuid();
     if (uid == 0) return;
-    const long used = threadsOfUser(uid);
-    if (used < 0) return;
     const long cores = static_cast<long>(std::thread::hardware_concurrency());
-    if (cores > 0 && static_cast<long>(limit.rlim_cur) - used - kOtherThreads >= cores) return;  // room for all
+    const auto roomForAll = [&](long used) {
+        return cores > 0 && static_cast<long>(limit.rlim_cur) - used - kOtherThreads >= cores;
+    };
+    // Room even if every thread of the system were the user's (the usual case): no need to
+    // read the status of every process.
+    const long system = threadsOfSystem();
+    if (system >= 0 && roomForAll(system)) return;
+    const long used = threadsOfUser(uid);
+    if (used < 0 || roomForAll(used)) return;
     long threads = static_cast<long>(limit.rlim_cur) - used - kOtherThreads;
     if (threads < 0) threads = 0;
     ::setenv("LP_NUM_THREADS", std::to_string(threads).c_str(), 1);

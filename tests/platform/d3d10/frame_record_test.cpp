@@ -200,6 +200,8 @@ struct Difference {
     const char* name;
     void (*change)(FrameRepeatTest& test);  // makes the changed frame
     float expected[4];                       // the output's centre after it
+    // Makes the changed frame once more (null: `change` again).
+    void (*again)(FrameRepeatTest& test) = nullptr;
 };
 
 const Difference kDifferences[] = {
@@ -218,7 +220,9 @@ const Difference kDifferences[] = {
          t.copy(t.white, t.blue);
          t.baseFrame();
      },
-     {0, 0, 1, 1}},
+     {0, 0, 1, 1},
+     // The copy is not made again: the frame alone.
+     [](FrameRepeatTest& t) { t.baseFrame(); }},
 };
 
 class FrameDifferenceTest : public FrameRepeatTest, public testing::WithParamInterface<Difference> {};
@@ -232,12 +236,8 @@ TEST_P(FrameDifferenceTest, DrawsTheFrameAgain) {
     EXPECT_FALSE(present()) << "the changed frame was taken for a repeat";
     expectRgba(outputAt(400, 400), difference.expected[0], difference.expected[1], difference.expected[2],
                difference.expected[3], difference.name);
-    // Made again (the copy is not made again: the frame alone), it repeats.
-    if (std::strcmp(difference.name, "AResourceWrittenInBetween") == 0) {
-        baseFrame();
-    } else {
-        difference.change(*this);
-    }
+    // Made again, it repeats.
+    (difference.again ? difference.again : difference.change)(*this);
     EXPECT_TRUE(present()) << "the changed frame, made again, was not recognised";
 }
 
