@@ -47,8 +47,18 @@ prepare_prefix() {
     (
         flock 9
         if [ ! -f "$WINEPREFIX/.mrtviewer-ready" ]; then
-            local log="$WINEPREFIX/.mrtviewer-init.log"
-            "$loader" wineboot --init >"$log" 2>&1 || fail_with_log $? "making the Wine prefix $WINEPREFIX failed" "$log"
+            local log="$WINEPREFIX/.mrtviewer-init.log" status=0
+            "$loader" wineboot --init >"$log" 2>&1 || status=$?
+            if [ "$status" != 0 ]; then
+                # Now and then a fresh prefix's first boot fails half-way ("could not load
+                # kernel32.dll", status 53) and leaves a prefix that never boots: the prefix is
+                # made again from nothing, once.
+                echo "windows-wine.sh: making the Wine prefix failed (status $status); once more from an empty prefix: $(tail -n 1 "$log")" >&2
+                "$server" -k 2>/dev/null || true
+                "$server" -w 2>/dev/null || true
+                find "$WINEPREFIX" -mindepth 1 -maxdepth 1 ! -name .mrtviewer-init.lock -exec rm -rf {} +
+                "$loader" wineboot --init >"$log" 2>&1 || fail_with_log $? "making the Wine prefix $WINEPREFIX failed" "$log"
+            fi
             "$server" -w
             touch "$WINEPREFIX/.mrtviewer-ready"
         fi
