@@ -79,6 +79,10 @@ killed_viewer)  # the viewer killed (SIGKILL) while the compiler process works o
     add_to_model_ps '"if (diffuse > 0.001) {" * 20000 + " specular += 0.0; " + "}" * 20000' ;;
 terminated_viewer) # the same with SIGTERM
     add_to_model_ps '"if (diffuse > 0.001) {" * 20000 + " specular += 0.0; " + "}" * 20000' ;;
+hung_frame) # ModelPS loops for ever (its break never comes): the frame never finishes, and the
+    # device is given up as a hung GPU's is; the window stays, and closing it ends the viewer
+    add_to_model_ps '"    for (int i = 0; i < 1000000000; ++i) { specular += 1e-9; if (specular < -1.0) break; }"'
+    line='the device is removed (DXGI_ERROR_DEVICE_HUNG)' ;;
 *) e2e_fail "no row '$row'" ;;
 esac
 
@@ -108,6 +112,18 @@ if [ "$row" = killed_viewer ] || [ "$row" = terminated_viewer ]; then
     for i in $(seq 50); do ended "$compiler" && break; sleep 0.1; done
     ended "$compiler" || e2e_fail "the compiler process outlived the viewer by 5 s"
     echo "PASS ($row: the compiler process ended with the viewer)"
+    exit 0
+fi
+
+if [ "$row" = hung_frame ]; then
+    e2e_start_viewer "$run"
+    main="$(e2e_find_window "マルチレンダーターゲットサンプルプログラム" 30)" || e2e_fail "no main window"
+    for i in $(seq 100); do grep -qF -- "$line" "$run/viewer.err" && break; sleep 0.1; done
+    grep -qF -- "$line" "$run/viewer.err" || e2e_fail "stderr does not say, 10 s after the window: $line"
+    e2e_close_window "$main"
+    e2e_wait_exit 10
+    e2e_expect_eq "exit status" 0 "$E2E_EXIT_STATUS"
+    echo "PASS ($row: $line; closed with 0)"
     exit 0
 fi
 
