@@ -55,9 +55,15 @@ second = text.index("pass", first + 4)
 open(sys.argv[2], "w").write(text[:second] + "}\n")
 PY
     line='multirendertarget.fx: the effect has no pass 1 of technique "tech"' ;;
-nested_ifs)   # SPIRV-Cross recursed through the 8 MiB stack; the job's own stack holds it
+nested_ifs)   # SPIRV-Cross once recursed through the 8 MiB stack; shader model 4 nests 64 deep
     add_to_model_ps '"if (diffuse > 0.001) {" * 4000 + " specular += 0.0; " + "}" * 4000'
-    line="the GL program of 'ModelPS' does not link" ;;  # Mesa's GLSL parser refuses so deep a nesting
+    line="'ModelPS' nests flow control 4000 deep: shader model 4 allows 64" ;;
+nested_fors)  # the same with loops
+    add_to_model_ps '"for (int i = 0; i < 2; ++i) {" * 2000 + " specular += 0.0; " + "}" * 2000'
+    line="'ModelPS' nests flow control 2000 deep: shader model 4 allows 64" ;;
+large_local_array) # a million registers' worth of local array: Mesa once compiled it for minutes
+    add_to_model_ps '"    float4 big[1000000]; big[(int)(diffuse * 999999.0)] = float4(1, 1, 1, 1); specular += big[7].x;"'
+    line="'ModelPS' needs 1000000 temporary registers for its arrays: shader model 4 allows 4096" ;;
 macro_doubling) # 2^24 copies of a statement: the compiler process runs out of its memory bound
     add_to_model_ps '"".join("#define M%d(x) M%d(x) M%d(x)\n" % (k, k - 1, k - 1) for k in range(1, 25)) + "    M24(specular += 0.0;)"'
     sed -i '1i #define M0(x) x' "$effect"
