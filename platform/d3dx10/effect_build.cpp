@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/common/driver_deadline.h"
 #include "platform/common/report.h"
 #include "platform/d3d10/effect_binding.h"
 #include "platform/d3d10/gl_enums.h"
@@ -14,6 +15,7 @@
 namespace platform::fx {
 
 bool Effect::createPrograms(std::vector<Diagnostic>& diagnostics) {
+    const DriverDeadline deadline("compiling the effect's shaders");
     bool ok = true;
     for (const CompiledShader& shader : build_.shaders) {
         const char* source = shader.glsl.c_str();

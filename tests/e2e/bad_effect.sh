@@ -85,6 +85,14 @@ killed_viewer)  # the viewer killed (SIGKILL) while the compiler process works o
     add_to_model_ps '"if (diffuse > 0.001) {" * 20000 + " specular += 0.0; " + "}" * 20000' ;;
 terminated_viewer) # the same with SIGTERM
     add_to_model_ps '"if (diffuse > 0.001) {" * 20000 + " specular += 0.0; " + "}" * 20000' ;;
+nested_loop_compile) # 2 x 20 nested two-turn loops: Mesa's compile of them takes minutes, in
+    # the viewer; the driver's deadline ends it (the shader cache off: a cached compile is quick)
+    add_to_model_ps '("".join("    for (int i%d = 0; i%d < 2; ++i%d) {\n" % (k, k, k) for k in range(20)) + "    specular += 0.001;\n" + "    }\n" * 20) * 2'
+    export MESA_SHADER_CACHE_DISABLE=true
+    line="the GL driver did not finish compiling the effect's shaders within 10 s" ;;
+huge_switch) # a switch of 30,000 cases: glslang takes a minute; the compiler's deadline ends it
+    add_to_model_ps '"    switch ((int)(diffuse * 30000.0)) {\n" + "".join("    case %d: specular += %d.0; break;\n" % (i, i % 7) for i in range(30000)) + "    default: break; }"'
+    line='the shader compiler did not finish within 10 s' ;;
 hung_frame) # ModelPS loops for ever (its break never comes): the frame never finishes, and the
     # device is given up as a hung GPU's is; the window stays, and closing it ends the viewer
     add_to_model_ps '"    for (int i = 0; i < 1000000000; ++i) { specular += 1e-9; if (specular < -1.0) break; }"'
