@@ -5,6 +5,7 @@
 #include <glslang/MachineIndependent/localintermediate.h>
 
 #include <algorithm>
+#include <string>
 #include <unordered_set>
 
 namespace platform::fx {
@@ -28,12 +29,33 @@ long long registersOf(const glslang::TType& type) {
     return std::max(each, 1LL);
 }
 
+// The fewest bytes that a member of `type` takes in a constant buffer: 4 per component, and
+// 16 per element of an array (each starts a new 16-byte element; the last one's rest is not
+// counted, to stay a lower bound).
+long long leastConstantBytes(const glslang::TType& type) {
+    long long bytes = 0;
+    if (type.isStruct()) {
+        for (const glslang::TTypeLoc& member : *type.getStruct()) bytes += leastConstantBytes(*member.type);
+    } else if (type.isMatrix()) {
+        bytes = 4LL * type.getMatrixCols() * type.getMatrixRows();
+    } else {
+        bytes = 4LL * std::max(type.getVectorSize(), 1);
+    }
+    if (type.isArray() && type.getArraySizes() != nullptr) {
+        const long long elements = std::max(static_cast<long long>(type.getArraySizes()->getCumulativeSize()), 1LL);
+        bytes = 16 * (elements - 1) + bytes;
+    }
+    return bytes;
+}
+
 class LimitCheck : public glslang::TIntermTraverser {
 public:
     LimitCheck() : TIntermTraverser(true, false, true) {}
 
     int deepestNesting = 0;
     long long mostArrayRegisters = 0;  // of one function, with the static globals' arrays
+    long long largestBlockElements = 0;  // the least of them, of the largest constant buffer
+    std::string largestBlock;
 
     bool visitSelection(glslang::TVisit visit, glslang::TIntermSelection* node) override {
         // A ?: that yields a value is a choice of values, not flow control.
@@ -61,8 +83,15 @@ public:
     }
     void visitSymbol(glslang::TIntermSymbol* symbol) override {
         const glslang::TType& type = symbol->getType();
-        if (!type.isArray()) return;
         const glslang::TStorageQualifier storage = type.getQualifier().storage;
+        if (storage == glslang::EvqUniform && type.isStruct() && blocks_.insert(symbol->getId()).second) {
+            const long long elements = (leastConstantBytes(type) + 15) / 16;
+            if (elements > largestBlockElements) {
+                largestBlockElements = elements;
+                largestBlock = type.getTypeName().c_str();
+            }
+        }
+        if (!type.isArray()) return;
         if (storage == glslang::EvqTemporary) {
             if (locals_.insert(symbol->getId()).second) localRegisters_ += registersOf(type);
         } else if (storage == glslang::EvqGlobal) {
@@ -83,6 +112,7 @@ private:
     int nesting_ = 0;
     std::unordered_set<long long> locals_;
     std::unordered_set<long long> globals_;
+    std::unordered_set<long long> blocks_;
     long long localRegisters_ = 0;
     long long globalRegisters_ = 0;
 };
@@ -104,6 +134,12 @@ bool withinShaderModelLimits(const glslang::TIntermediate& program, const std::s
         problem = "'" + entryPoint + "' needs " + std::to_string(check.mostArrayRegisters) +
                   " temporary registers for its arrays: shader model 4 allows " +
                   std::to_string(kTempRegisterLimit);
+        return false;
+    }
+    if (check.largestBlockElements > kConstantBufferElementLimit) {
+        problem = "'" + entryPoint + "' reads the constant buffer '" + check.largestBlock + "' of " +
+                  std::to_string(check.largestBlockElements) +
+                  " or more 16-byte elements: shader model 4 allows " + std::to_string(kConstantBufferElementLimit);
         return false;
     }
     return true;

@@ -10,7 +10,11 @@
 //   components each: D3D10_COMMONSHADER_TEMP_REGISTER_COUNT, and the dcl_temps and
 //   dcl_indexableTemp pages (learn.microsoft.com/windows/win32/direct3dhlsl/dcl-temps,
 //   .../dcl-indexabletemp). Counted here are the registers of the arrays alone (each element
-//   takes one register or more), so a shader within the limit is never refused.
+//   takes one register or more), so a shader within the limit is never refused;
+// - a constant buffer holds at most 4096 elements of 16 bytes: D3D10_REQ_CONSTANT_BUFFER_ELEMENT_COUNT.
+//   Counted here is the least its members can take under HLSL's packing rules (each array
+//   element starts a 16-byte element; learn.microsoft.com/windows/win32/direct3dhlsl/
+//   dx-graphics-hlsl-packing-rules), so again a shader within the limit is never refused.
 #pragma once
 
 #include <string>
@@ -23,6 +27,7 @@ namespace platform::fx {
 
 constexpr int kFlowControlNestingLimit = 64;
 constexpr long long kTempRegisterLimit = 4096;
+constexpr long long kConstantBufferElementLimit = 4096;
 
 // True when `entryPoint`'s program keeps within the limits; otherwise `problem` is one line
 // that says which limit it passes, and by how much.

@@ -93,6 +93,15 @@ nested_loop_compile) # 2 x 20 nested two-turn loops: Mesa's compile of them take
 huge_switch) # a switch of 30,000 cases: glslang takes a minute; the compiler's deadline ends it
     add_to_model_ps '"    switch ((int)(diffuse * 30000.0)) {\n" + "".join("    case %d: specular += %d.0; break;\n" % (i, i % 7) for i in range(30000)) + "    default: break; }"'
     line='the shader compiler did not finish within 10 s' ;;
+many_uniforms) # 100,000 uniforms: the parser's name checks are hashed, and the constant buffer
+    # is past what shader model 4 holds
+    python3 -c 'import sys; sys.stdout.write("".join("float u%d;\n" % i for i in range(100000)))' >"$effect"
+    cat "$good" >>"$effect"
+    line="reads the constant buffer '\$Global' of 25011 or more 16-byte elements: shader model 4 allows 4096" ;;
+many_techniques) # 100,000 techniques, each with a pass that names no shader
+    cp "$good" "$effect"
+    python3 -c 'import sys; sys.stdout.write("".join("technique10 x%d { pass p0 { SetVertexShader(NULL); SetGeometryShader(NULL); SetPixelShader(NULL); } }\n" % i for i in range(100000)))' >>"$effect"
+    line="pass 'p0' sets no vertex shader" ;;
 hung_frame) # ModelPS loops for ever (its break never comes): the frame never finishes, and the
     # device is given up as a hung GPU's is; the window stays, and closing it ends the viewer
     add_to_model_ps '"    for (int i = 0; i < 1000000000; ++i) { specular += 1e-9; if (specular < -1.0) break; }"'

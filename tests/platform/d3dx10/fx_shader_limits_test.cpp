@@ -1,5 +1,5 @@
-// Shader model 4's limits at their edges: 64 nested flow-control blocks and 4096 registers of
-// arrays pass, one more is refused with a line that names the entry point and the limit, and
+// Shader model 4's limits at their edges: 64 nested flow-control blocks, 4096 registers of
+// arrays and 4096 elements of a constant buffer pass, one more is refused with a line that names the entry point and the limit, and
 // what the model does not count (a choice of values with ?:, blocks one after another, arrays
 // in separate functions) is not counted.
 #include "platform/d3dx10/fx_glslang.h"
@@ -30,6 +30,14 @@ std::string nestedLoops(int depth) {
 std::string localArray(const std::string& type, int elements) {
     return "float4 PS(float4 c : COLOR0) : SV_Target { " + type + " a[" + std::to_string(elements) +
            "]; a[(int)c.x] = (" + type + ")c.y; return (float4)a[(int)c.z][0]; }\n";
+}
+
+// `count` constants `declaration`0, 1, ... (each with `array` after its name) in $Global, and a
+// shader that reads the first.
+std::string constants(const std::string& declaration, int count, const std::string& array = "") {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += declaration + std::to_string(i) + array + ";\n";
+    return text + "float4 PS() : SV_Target { return (float4)c0" + (array.empty() ? "" : "[1]") + "; }\n";
 }
 
 TEST(ShaderModelLimits, RefuseOnlyPastTheModelsLimits) {
@@ -64,6 +72,12 @@ TEST(ShaderModelLimits, RefuseOnlyPastTheModelsLimits) {
          "float g(float x) { float b[3000]; b[(int)x] = x; return b[2]; }\n"
          "float4 PS(float4 c : COLOR0) : SV_Target { return f(c.x) + g(c.y); }\n",
          nullptr},
+        {"a constant buffer of 4096 float4s", constants("float4 c", 4096), nullptr},
+        {"a constant buffer of 4097 float4s", constants("float4 c", 4097),
+         "'PS' reads the constant buffer '$Global' of 4097 or more 16-byte elements: shader model 4 allows 4096"},
+        {"an array of 4097 floats, one element each", constants("float c", 1, "[4097]"),
+         "'PS' reads the constant buffer '$Global' of 4097 or more 16-byte elements: shader model 4 allows 4096"},
+        {"16,000 floats, four to an element", constants("float c", 16000), nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
