@@ -102,6 +102,11 @@ many_techniques) # 100,000 techniques, each with a pass that names no shader
     cp "$good" "$effect"
     python3 -c 'import sys; sys.stdout.write("".join("technique10 x%d { pass p0 { SetVertexShader(NULL); SetGeometryShader(NULL); SetPixelShader(NULL); } }\n" % i for i in range(100000)))' >>"$effect"
     line="pass 'p0' sets no vertex shader" ;;
+many_entry_points) # 2,000 pixel shaders, each in a technique of its own, compiled in one job
+    # from one parse (each entry point once parsed the whole text again); "tech" renamed
+    sed 's/^technique10 tech$/technique10 other/' "$good" >"$effect"
+    python3 -c 'import sys; sys.stdout.write("".join("float4 EP%d(QuadVaryings v) : SV_Target { return float4(%d, 0, 0, 1); }\ntechnique10 t%d { pass p0 { SetVertexShader(CompileShader(vs_4_0, QuadVS())); SetGeometryShader(NULL); SetPixelShader(CompileShader(ps_4_0, EP%d())); } }\n" % (i, i, i, i) for i in range(2000)))' >>"$effect"
+    line='multirendertarget.fx: the effect has no technique "tech"' ;;
 hung_frame) # ModelPS loops for ever (its break never comes): the frame never finishes, and the
     # device is given up as a hung GPU's is; the window stays, and closing it ends the viewer
     add_to_model_ps '"    for (int i = 0; i < 1000000000; ++i) { specular += 1e-9; if (specular < -1.0) break; }"'
