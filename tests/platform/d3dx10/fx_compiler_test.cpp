@@ -266,14 +266,18 @@ std::string nestedEffect(const std::string& open, int levels) {
     return source.insert(at + anchor.size(), nest);
 }
 
-// glslang and SPIRV-Cross recurse once per nested statement; on the job's own stack they take
-// far more nesting than an 8 MiB stack holds (SPIRV-Cross ran out of it at 1,750 nested ifs).
-TEST(FxCompiler, DeepNestingCompilesOnTheJobsOwnStack) {
+// glslang recurses once per nested statement, and so does the check of the model's limits; on
+// the job's own stack they take far more nesting than an 8 MiB stack holds (SPIRV-Cross, which
+// no longer sees more than 64 levels, ran out of it at 1,750 nested ifs). The shader is refused
+// for its nesting; the others are made.
+TEST(FxCompiler, DeepNestingIsRefusedOnTheJobsOwnStack) {
     for (const char* open : {"if (diffuse > 0.001) {", "for (int i = 0; i < 1; ++i) {"}) {
         SCOPED_TRACE(open);
         EffectBuild b;
-        EXPECT_EQ(build(nestedEffect(open, 4000), b), "");
-        EXPECT_EQ(b.shaders.size(), 5u);
+        const std::string errors = build(nestedEffect(open, 4000), b);
+        EXPECT_NE(errors.find("'ModelPS' nests flow control 4000 deep: shader model 4 allows 64"), std::string::npos)
+            << errors;
+        EXPECT_EQ(b.shaders.size(), 4u);
     }
 }
 
