@@ -2,7 +2,7 @@
 // Windows start-up code does: the text after the program name, here the arguments joined by
 // single blanks.
 #include "platform/common/hung_work.h"
-#include "platform/d3dx10/fx_compiler_process.h"
+#include "platform/d3dx10/gl/compiler_process.h"
 #include "platform/win32/inherited_state.h"
 #include "platform/win32/session_bus.h"
 #include "platform/win32/win32_layer.h"
