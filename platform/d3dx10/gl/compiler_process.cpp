@@ -1,4 +1,4 @@
-// The compiler process and its socket; see fx_compiler_process.h.
+// The compiler process and its socket; see compiler_process.h.
 #include "platform/d3dx10/gl/compiler_process.h"
 
 #include <csignal>

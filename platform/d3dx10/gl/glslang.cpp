@@ -1,4 +1,4 @@
-// glslang's part of the effect build; see fx_glslang.h.
+// glslang's part of the effect build; see glslang.h.
 #include "platform/d3dx10/gl/glslang.h"
 
 #include "platform/d3dx10/frontend/diagnostics.h"
