@@ -11,7 +11,7 @@
 #include "mesh/large_pages.h"
 #include "mesh/parallel.h"
 #include "mesh/weld_parts.h"
-#include "mesh/weld_tables.h"
+#include "mesh/weld_dense_grid.h"
 
 // How the weld finds its answers without scanning whole cells:
 //
