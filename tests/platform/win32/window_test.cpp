@@ -1,3 +1,4 @@
+// Tests of platform/win32/window.cpp, and of the message box style that message_box.cpp refuses.
 // Window classes and windows: titles, sizes, the messages of creation and showing, and the calls
 // the layer refuses.
 #include "win32_test_window.h"

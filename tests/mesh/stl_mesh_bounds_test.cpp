@@ -1,3 +1,4 @@
+// Tests of mesh/stl_mesh.cpp: the model's bounding box (StlMesh::computeBounds).
 #include <array>
 #include <cmath>
 #include <cstring>

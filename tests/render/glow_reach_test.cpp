@@ -1,4 +1,5 @@
-// The solid the glow's rectangles are taken from (render/glow_reach): it must hold every vertex
+// Tests of render/glow_reach.cpp.
+// The solid the glow's rectangles are taken from: it must hold every vertex
 // of the model, hug it along the directions of its slabs, and give way to the whole target when
 // a vertex is not finite. No device: the hull and the rectangles are plain arithmetic.
 #include <gtest/gtest.h>

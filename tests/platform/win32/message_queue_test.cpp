@@ -1,3 +1,4 @@
+// Tests of platform/win32/message_queue.cpp.
 // The message queue: SDL events become the Win32 messages a window procedure expects, the close
 // request runs through WM_CLOSE, WM_DESTROY and WM_QUIT, and PeekMessageA keeps its record when
 // nothing is waiting.

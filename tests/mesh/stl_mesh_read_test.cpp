@@ -1,3 +1,5 @@
+// Tests of mesh/stl_mesh.cpp: reading a model (StlMesh::load), the files that its opening
+// through mesh/regular_file.cpp refuses included.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
