@@ -218,7 +218,7 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
     auto record = std::make_unique<WindowRecord>();
     record->handle = handle;
     record->sdlWindow = sdlWindow;
-    record->windowProc = windowClass->second.description.lpfnWndProc;
+    record->procedure = windowClass->second.description.lpfnWndProc;
     record->destroying = false;
     platform::windows()[handle] = std::move(record);
 
