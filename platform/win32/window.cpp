@@ -4,7 +4,7 @@
 #include "platform/win32/text_encoding.h"
 #include "platform/common/report.h"
 #include "platform/win32/win32_layer.h"
-#include "platform/win32/window_handles.h"
+#include "platform/common/window_handles.h"
 
 #include <map>
 #include <memory>
