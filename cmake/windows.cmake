@@ -106,8 +106,9 @@ ExternalProject_Add(host_tools
   BUILD_ALWAYS ON)
 # ... and for Windows, for the mesh tests that run it.
 add_library(sample_model STATIC tools/sample_model.cpp)
-target_include_directories(sample_model PUBLIC ${PROJECT_SOURCE_DIR})
+target_include_directories(sample_model PRIVATE ${PROJECT_SOURCE_DIR})
 add_executable(make_sample_model tools/make_sample_model.cpp)
+target_include_directories(make_sample_model PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(make_sample_model PRIVATE sample_model)
 
 # build-windows/rundir: the program, the sample model under the default name and the effect

@@ -17,7 +17,7 @@
 #include "platform/d3d10/default_states.h"
 #include "platform/d3d10/resources.h"
 #include "platform/d3d10/validation.h"
-#include "platform/win32/window_handles.h"
+#include "platform/common/window_handles.h"
 
 namespace platform::gl {
 

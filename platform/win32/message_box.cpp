@@ -2,7 +2,7 @@
 #include "platform/win32/inherited_state.h"
 #include "platform/win32/text_encoding.h"
 #include "platform/common/report.h"
-#include "platform/win32/window_handles.h"
+#include "platform/common/window_handles.h"
 
 #include <windows.h>
 

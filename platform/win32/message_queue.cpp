@@ -209,7 +209,7 @@ LRESULT WINAPI DispatchMessageA(const MSG* lpMsg) {
     if (!lpMsg || !lpMsg->hwnd) return 0;  // WM_QUIT and other thread messages go to no window
     platform::WindowRecord* record = platform::findWindow(lpMsg->hwnd);
     if (!record) return 0;
-    return record->windowProc(lpMsg->hwnd, lpMsg->message, lpMsg->wParam, lpMsg->lParam);
+    return record->procedure(lpMsg->hwnd, lpMsg->message, lpMsg->wParam, lpMsg->lParam);
 }
 
 BOOL WINAPI PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
@@ -227,7 +227,7 @@ LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
         platform::reportError("SendMessageA", "not a window");
         return 0;
     }
-    return record->windowProc(hWnd, Msg, wParam, lParam);
+    return record->procedure(hWnd, Msg, wParam, lParam);
 }
 
 LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {

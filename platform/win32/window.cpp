@@ -4,7 +4,7 @@
 #include "platform/win32/text_encoding.h"
 #include "platform/common/report.h"
 #include "platform/win32/win32_layer.h"
-#include "platform/win32/window_handles.h"
+#include "platform/common/window_handles.h"
 
 #include <map>
 #include <memory>
@@ -218,7 +218,7 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
     auto record = std::make_unique<WindowRecord>();
     record->handle = handle;
     record->sdlWindow = sdlWindow;
-    record->windowProc = windowClass->second.description.lpfnWndProc;
+    record->procedure = windowClass->second.description.lpfnWndProc;
     record->destroying = false;
     platform::windows()[handle] = std::move(record);
 

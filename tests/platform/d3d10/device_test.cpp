@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "device_fixture.h"
-#include "platform/win32/window_handles.h"
+#include "platform/common/window_handles.h"
 
 namespace d3d10test {
 namespace {

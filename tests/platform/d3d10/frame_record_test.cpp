@@ -16,7 +16,7 @@
 #include "platform/d3d10/default_states.h"
 #include "platform/d3d10/device.h"
 #include "platform/d3d10/resources.h"
-#include "platform/win32/window_handles.h"
+#include "platform/common/window_handles.h"
 
 // Last: Xlib's macros (None, Bool, ...) would break GoogleTest's headers.
 #include <SDL_syswm.h>

@@ -5,7 +5,7 @@
 #include <array>
 
 #include "device_fixture.h"
-#include "platform/win32/window_handles.h"
+#include "platform/common/window_handles.h"
 
 // Last: Xlib's macros (None, Bool, ...) would break GoogleTest's headers.
 #include <SDL_syswm.h>

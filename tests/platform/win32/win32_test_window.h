@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/win32/window_handles.h"
+#include "platform/common/window_handles.h"
 #include "tests/support/test_window.h"
 
 struct RecordedMessage {

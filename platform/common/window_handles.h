@@ -1,5 +1,6 @@
 // Inside the layer: the SDL window behind a window handle made by CreateWindowExA, so that the
-// Direct3D side can create its GL context and present on it.
+// Direct3D side can create its GL context and present on it. The Win32 side (win32/window.cpp)
+// defines these; they live here so that d3d10/ reads them without including win32/.
 #pragma once
 
 #include <windows.h>
