@@ -10,3 +10,10 @@ endif()
 # Mesh arithmetic is defined bit for bit in single precision: no fused multiply-add
 # contraction and never -ffast-math.
 add_compile_options(-Wall -Wextra -ffp-contract=off)
+
+# -DMRTVIEWER_WARNINGS_AS_ERRORS=ON: any warning fails the build (GCC, clang and MinGW-w64's GCC
+# alike). The CI scripts build with it; a plain build only prints the warnings.
+option(MRTVIEWER_WARNINGS_AS_ERRORS "Treat compiler warnings as errors" OFF)
+if(MRTVIEWER_WARNINGS_AS_ERRORS)
+  add_compile_options(-Werror)
+endif()

@@ -19,7 +19,8 @@ for source in "$root"/tests/fuzz/fuzz_*.cpp; do
 done
 "$root/tools/install-deps.sh" --fuzz
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-14 \
-  -DCMAKE_CXX_COMPILER=clang++-14 -DMRTVIEWER_FUZZ=ON -DMRTVIEWER_BUILD_TESTS=OFF >/dev/null
+  -DCMAKE_CXX_COMPILER=clang++-14 -DMRTVIEWER_FUZZ=ON -DMRTVIEWER_BUILD_TESTS=OFF \
+  -DMRTVIEWER_WARNINGS_AS_ERRORS=ON >/dev/null
 cmake --build "$build" -j"${JOBS:-$(nproc)}" --target "${targets[@]/#/fuzz_}"
 
 rm -rf "$build/seeds" "$build/findings" "$build/logs"

@@ -10,7 +10,8 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(realpath -m "${1:-$root/build-package}")"
 "$root/tools/install-deps.sh"
 "$root/tools/install-deps.sh" --package
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DMRTVIEWER_BUILD_TESTS=OFF >/dev/null
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DMRTVIEWER_BUILD_TESTS=OFF \
+  -DMRTVIEWER_WARNINGS_AS_ERRORS=ON >/dev/null
 cmake --build "$build" -j"${MRTVIEWER_JOBS:-$(nproc)}"
 rm -f "$build"/mrtviewer_*.deb
 (cd "$build" && cpack -G DEB)

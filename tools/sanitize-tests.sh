@@ -10,7 +10,7 @@ jobs="${JOBS:-$(nproc)}"
 # GCC's sanitizer runtimes (libasan8, libubsan1) come with build-essential.
 "$root/tools/install-deps.sh" --test
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMRTVIEWER_SANITIZE=ON \
-  -DMRTVIEWER_BUILD_TESTS=ON >/dev/null
+  -DMRTVIEWER_BUILD_TESTS=ON -DMRTVIEWER_WARNINGS_AS_ERRORS=ON >/dev/null
 cmake --build "$build" -j"$jobs"
 
 # The first report stops the process that made it (halt_on_error, -fno-sanitize-recover) with

@@ -20,7 +20,7 @@ jobs="${JOBS:-$(nproc)}"
 [ -f "$root/build/CMakeCache.txt" ] || cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$root/build" -j"$jobs" --target mrtviewer
 cmake -S "$root" -B "$build" --toolchain "$root/cmake/mingw-w64-x86_64.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DMRTVIEWER_BUILD_TESTS=ON >/dev/null
+    -DCMAKE_BUILD_TYPE=Release -DMRTVIEWER_BUILD_TESTS=ON -DMRTVIEWER_WARNINGS_AS_ERRORS=ON >/dev/null
 cmake --build "$build" -j"$jobs"
 
 cd "$build"
@@ -50,7 +50,7 @@ rm -f "$build"/mrtviewer-*-windows-x64.zip
 # The build on the system's D3DX10 must still build and import d3dx10_43.dll, as it says.
 system_build="$root/build-windows-system-d3dx10"
 cmake -S "$root" -B "$system_build" --toolchain "$root/cmake/mingw-w64-x86_64.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DMRTVIEWER_SYSTEM_D3DX10=ON >/dev/null
+    -DCMAKE_BUILD_TYPE=Release -DMRTVIEWER_SYSTEM_D3DX10=ON -DMRTVIEWER_WARNINGS_AS_ERRORS=ON >/dev/null
 cmake --build "$system_build" -j"$jobs" --target mrtviewer
 system_imports="$(x86_64-w64-mingw32-objdump -p "$system_build/mrtviewer.exe")"
 grep -qi "DLL Name: d3dx10_43.dll" <<<"$system_imports" \

@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace platform {
 namespace {
 
@@ -12,6 +16,14 @@ void say(const char* call, const char* format, va_list args) {
     char text[512];
     std::vsnprintf(text, sizeof text, format, args);
     std::fprintf(stderr, "%s: %s\n", call, text);
+#ifdef _WIN32
+    // The Windows program is a GUI program, whose stderr goes nowhere: the line goes to the
+    // debugger output too, where the program's own start-up errors go. A fixed buffer, as this
+    // also reports memory running out.
+    char line[sizeof text + 128];
+    std::snprintf(line, sizeof line, "%s: %s\n", call, text);
+    OutputDebugStringA(line);
+#endif
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// What the layer says on stderr. Two kinds of line, each prefixed with the call it is about:
+// What the layer says on stderr, and on Windows in the debugger output as well. Two kinds of
+// line, each prefixed with the call it is about:
 // - an error: a call the layer refuses or cannot carry out (it also returns a failure);
 //   always said, on every call, unless the caller gives a flag to say it once.
 // - a note: the layer did what Direct3D does where the program may not expect it (the hazard

@@ -179,6 +179,7 @@ TEST(CompilerProcess, AStoppedProcessIsKilledAtTheDeadline) {
     EXPECT_NE(::kill(pid, 0), 0) << "the stopped process is still there";
 }
 
+#if !MRTVIEWER_ADDRESS_SANITIZER  // only the cases under the memory bound use it
 // The program's effect with a macro that doubles `levels` times in ModelPS, or the text nested
 // in `levels` calls of a macro: the preprocessor's output (or its work) grows past any bound.
 std::string macroEffect(bool doubling, int levels) {
@@ -203,6 +204,7 @@ std::string macroEffect(bool doubling, int levels) {
     source.insert(at + anchor.size(), use);
     return defines + source;
 }
+#endif
 
 std::string nestedIfs(int levels) {
     std::string source = readFile(PROGRAM_EFFECT_PATH);
