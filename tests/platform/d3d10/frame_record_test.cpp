@@ -341,6 +341,18 @@ TEST_F(FrameRepeatTest, AnExposedWindowGetsThePictureAgain) {
     }
     ASSERT_EQ(centre(), 0x00ff00ul);
     settle(frame);
+    // The mapping's own exposures can come late on a busy machine: wait until none has come for
+    // a fifth of a second, so that only the test's exposure below is seen.
+    for (unsigned seen = platform::windowExposures(window), quiet = 0; quiet < 10;) {
+        XSync(display, False);
+        SDL_PumpEvents();
+        SDL_Delay(20);
+        frame();
+        present();
+        const unsigned now = platform::windowExposures(window);
+        quiet = now == seen ? quiet + 1 : 0;
+        seen = now;
+    }
 
     // Paint the window over behind the program's back: a repeated frame leaves it so.
     GC gc = XCreateGC(display, xWindow, 0, nullptr);
