@@ -9,7 +9,7 @@
 #include "platform/d3d10/default_states.h"
 #include "platform/d3d10/device.h"
 #include "platform/d3d10/gl_enums.h"
-#include "platform/d3d10/resources.h"
+#include "platform/d3d10/output_view.h"
 #include "platform/d3d10/validation.h"
 
 namespace platform::gl {

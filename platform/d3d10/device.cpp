@@ -14,7 +14,7 @@
 
 #include "platform/common/report.h"
 #include "platform/d3d10/default_states.h"
-#include "platform/d3d10/resources.h"
+#include "platform/d3d10/output_view.h"
 #include "platform/d3d10/validation.h"
 #include "platform/win32/window_handles.h"
 

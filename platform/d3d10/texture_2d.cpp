@@ -1,4 +1,4 @@
-#include "platform/d3d10/resources.h"
+#include "platform/d3d10/output_view.h"
 
 #include "platform/d3d10/device.h"
 #include "platform/d3d10/framebuffer_cache.h"
