@@ -3,7 +3,7 @@
 #include "platform/d3d10/effect_binding.h"
 
 #include "platform/d3d10/device.h"
-#include "platform/d3d10/output_view.h"
+#include "platform/d3d10/shader_resource_view.h"
 
 namespace platform::gl {
 

@@ -26,7 +26,7 @@
 #include "platform/d3d10/device.h"
 #include "platform/d3d10/present_pacer.h"
 #include "platform/d3d10/present_stats.h"
-#include "platform/d3d10/output_view.h"
+#include "platform/d3d10/texture_2d.h"
 #include "platform/d3d10/validation.h"
 #include "platform/d3d10/vblank_check.h"
 #include "platform/win32/window_handles.h"
