@@ -1,3 +1,5 @@
+// Covers several files: frame_record.cpp, and the device's side of a repeated frame in
+// context.cpp (the uses it notes, finishFrame) and swap_chain.cpp (the exposed window).
 // A frame that repeats the last one is not drawn again, and everything that could make it
 // differ draws it again: a frame made of the same calls with the same values, nothing written
 // in between, keeps the last frame's picture bit for bit; one different constant byte, bound
