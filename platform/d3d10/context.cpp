@@ -452,14 +452,17 @@ namespace platform::gl {
 
 void Device::runRecordedWork() {
     recordHeldClears();
-    if (frame_.hasPending() && makeCurrent()) frame_.runPending(gl_);
+    // Where GL could wait for earlier work (a pass that never ends), it is waited for within
+    // the hang limit first; work given up there stops the run and removes the device.
+    const auto waitPoint = [](void* device) { return static_cast<Device*>(device)->finishSentWork(); };
+    if (frame_.hasPending() && makeCurrent()) frame_.runPending(gl_, waitPoint, this);
 }
 
 bool Device::prepareForChange() {
     if (!makeCurrent()) return false;
     runRecordedWork();
     changedSinceLastFrame_ = true;
-    return true;
+    return !removed_;
 }
 
 bool Device::finishFrame() {

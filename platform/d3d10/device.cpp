@@ -12,6 +12,7 @@
 #include <new>
 #include <vector>
 
+#include "platform/common/hung_work.h"
 #include "platform/common/report.h"
 #include "platform/d3d10/buffer.h"
 #include "platform/d3d10/default_states.h"
@@ -140,7 +141,8 @@ Device::~Device() {
         glDeleteVertexArrays(1, &emptyVao_);
         SDL_GL_MakeCurrent(SDL_GL_GetCurrentWindow(), nullptr);
     }
-    SDL_GL_DeleteContext(context_);
+    // A hung device's context stays: deleting it would wait for the hung work.
+    if (!removed_) SDL_GL_DeleteContext(context_);
     if (fallbackWindow_) SDL_DestroyWindow(fallbackWindow_);
     noteObjectDestroyed();
 }
@@ -188,6 +190,7 @@ void Device::destroyIfUnused() {
 }
 
 bool Device::makeCurrent() {
+    if (removed_) return false;
     if (SDL_GL_GetCurrentContext() == context_) return true;
     if (contextLost_) return false;
     // The output window while it lives; after DestroyWindow a hidden window of our own, so the
@@ -209,11 +212,27 @@ bool Device::makeCurrent() {
 }
 
 SDL_Window* Device::makeCurrentOnOutputWindow() {
-    if (platform::sdlWindowFromHandle(window_) != sdlWindow_) return nullptr;
+    if (removed_ || platform::sdlWindowFromHandle(window_) != sdlWindow_) return nullptr;
     if (SDL_GL_GetCurrentContext() != context_ || SDL_GL_GetCurrentWindow() != sdlWindow_) {
         if (SDL_GL_MakeCurrent(sdlWindow_, context_) != 0) return nullptr;
     }
     return sdlWindow_;
+}
+
+bool Device::finishSentWork() {
+    if (!makeCurrent()) return !removed_;
+    GLsync done = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    const auto limit = std::chrono::duration_cast<std::chrono::nanoseconds>(kHangLimit).count();
+    const GLenum waited = glClientWaitSync(done, GL_SYNC_FLUSH_COMMANDS_BIT, static_cast<GLuint64>(limit));
+    glDeleteSync(done);
+    if (waited == GL_ALREADY_SIGNALED || waited == GL_CONDITION_SATISFIED) return true;
+    if (waited == GL_WAIT_FAILED) return true;  // no answer: the swap waits as it always did
+    reportError("ID3D10Device", "the frame's work did not finish within %lld s: the device is "
+                "removed (DXGI_ERROR_DEVICE_HUNG) and draws nothing any more",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(kHangLimit).count()));
+    removed_ = true;
+    platform::noteHungDriverWork();
+    return false;
 }
 
 void Device::forgetTexture(GLuint texture) { framebuffers_.forgetTexture(texture); }
@@ -236,6 +255,7 @@ template <class Iface, class Make>
 HRESULT construct(const char* call, Device& device, Iface** out, HRESULT validated, Make make) {
     if (FAILED(validated)) return validated;
     if (out == nullptr) return S_FALSE;
+    if (device.removed()) return DXGI_ERROR_DEVICE_REMOVED;
     if (!device.makeCurrent()) return E_FAIL;
     // Errors of earlier calls are not this one's (a context that reports lost for good stops it).
     for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {

@@ -24,6 +24,7 @@
 #include <d3d10.h>
 #include <epoxy/gl.h>
 
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -161,6 +162,16 @@ public:
     bool finishFrame();
     // How many frames finishFrame found to repeat the last one, so far.
     std::uint64_t repeatedFrames() const { return repeatedFrames_; }
+    // Waits until GL has done all the work sent to it so far, for at most kHangLimit. Work that
+    // takes longer hangs the device, as a GPU's does on Windows, whose driver resets a GPU
+    // whose work has not finished within about 2 s (timeout detection and recovery): Direct3D
+    // reports the device removed from then on. Here the device makes no GL call any more: the
+    // driver's drawing threads stay on the hung work. False when the device is removed.
+    static constexpr std::chrono::milliseconds kHangLimit{2000};
+    bool finishSentWork();
+    // The device hung (finishSentWork): no GL call is made any more, Present and Create* fail
+    // with DXGI_ERROR_DEVICE_REMOVED, and everything else does nothing.
+    bool removed() const { return removed_; }
     // A vertex array with nothing attached, for draws that read no vertex buffer.
     GLuint emptyVertexArray() const { return emptyVao_; }
 
@@ -228,6 +239,7 @@ private:
     SDL_Window* fallbackWindow_ = nullptr;
     void* context_;
     bool contextLost_ = false;
+    bool removed_ = false;
     ULONG refs_ = 1;
     ULONG internalRefs_ = 0;
     bool releasing_ = false;

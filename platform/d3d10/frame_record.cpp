@@ -175,13 +175,22 @@ void FrameRecord::clearDepth(GLuint framebuffer, GLfloat depth) {
     appendWords(Op::kClearDepth, framebuffer, depth);
 }
 
-void FrameRecord::runPending(GlStateCache& cache) {
+void FrameRecord::runPending(GlStateCache& cache, WaitPoint waitPoint, void* context) {
     const std::uint32_t* at = words_.data() + ran_;
     const std::uint32_t* const end = words_.data() + words_.size();
+    bool sentSinceWait = false;  // draws or clears went to GL since the last wait point
     while (at < end) {
         const std::uint32_t header = *at++;
         const std::uint32_t* next = at + (header & kCountMask);
-        switch (static_cast<Op>(header >> kCountBits)) {
+        const Op op = static_cast<Op>(header >> kCountBits);
+        const bool waits = (op == Op::kFramebuffer && at[0] != cache.framebuffer) || op == Op::kUniformData;
+        if (waits && sentSinceWait && waitPoint != nullptr) {
+            if (!waitPoint(context)) break;
+            sentSinceWait = false;
+        }
+        sentSinceWait = sentSinceWait || op == Op::kDrawArrays || op == Op::kDrawElements ||
+                        op == Op::kClearColor || op == Op::kClearDepth;
+        switch (op) {
         case Op::kPipeline:
             gl::bindProgramPipeline(cache, at[0]);
             break;

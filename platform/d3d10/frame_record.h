@@ -66,8 +66,12 @@ public:
     void clearColor(GLuint framebuffer, GLuint drawBuffer, const FLOAT rgba[4]);
     void clearDepth(GLuint framebuffer, GLfloat depth);
 
-    // Carries out what was recorded since the last run, in order, through `cache`.
-    void runPending(GlStateCache& cache);
+    // Carries out what was recorded since the last run, in order, through `cache`. Before a
+    // step that could make GL wait for the work sent before it (another framebuffer, or a
+    // uniform upload, after draws or clears), `waitPoint(context)` is called when given; false
+    // from it ends the run there, and the rest is never run.
+    using WaitPoint = bool (*)(void* context);
+    void runPending(GlStateCache& cache, WaitPoint waitPoint = nullptr, void* context = nullptr);
     bool hasPending() const { return ran_ < words_.size(); }
     // Some of this frame's work has been carried out already.
     bool partlyRun() const { return ran_ > 0 || dropped_; }

@@ -69,6 +69,12 @@ public:
             reportError("IDXGISwapChain::Present", "sync interval %u (0 to 4)", SyncInterval);
             return DXGI_ERROR_INVALID_CALL;
         }
+        if (device_->removed()) {
+            // Nothing is drawn any more; the program's loop keeps its pace.
+            pace(SyncInterval, false);
+            stats_.count(false, false);
+            return DXGI_ERROR_DEVICE_REMOVED;
+        }
         if (Flags & DXGI_PRESENT_TEST) return S_OK;
         SDL_Window* window = device_->makeCurrentOnOutputWindow();
         if (window == nullptr) {
@@ -89,7 +95,11 @@ public:
         const bool show = drawn || !shownOnce_ || exposures != shownExposures_ || width != shownWidth_ ||
                           height != shownHeight_;
         if (show) {
-            copyToWindow(window, width, height);
+            if (!copyToWindow(window, width, height)) {
+                pace(SyncInterval, false);
+                stats_.count(drawn, false);
+                return DXGI_ERROR_DEVICE_REMOVED;
+            }
             shownOnce_ = true;
             shownExposures_ = exposures;
             shownWidth_ = width;
@@ -118,8 +128,10 @@ public:
     }
 
 private:
-    // The back buffer to the window's framebuffer, and the swap.
-    void copyToWindow(SDL_Window* window, int width, int height) {
+    // The back buffer to the window's framebuffer, and the swap. The swap waits for the frame's
+    // work; it is waited for first, within the device's hang limit. False when the work hung:
+    // the device is removed, and nothing is swapped.
+    bool copyToWindow(SDL_Window* window, int width, int height) {
         // The window's framebuffer is bound while it is drawn to and swapped: Mesa's swap only
         // flushes what went to the bound window framebuffer.
         device_->bindWindowFramebuffer();
@@ -137,8 +149,10 @@ private:
                                      height, width, 0, sameSize ? GL_NEAREST : GL_LINEAR);
             }
         }
+        if (!device_->finishSentWork()) return false;
         SDL_GL_SwapWindow(window);
         device_->bindOutputFramebuffer();
+        return true;
     }
 
     void setSwapInterval(int interval) {

@@ -2,6 +2,7 @@
 #include "platform/d3dx10/fx_glslang.h"
 
 #include "platform/d3dx10/fx_diagnostics.h"
+#include "platform/d3dx10/fx_shader_limits.h"
 
 // Debian's glslang headers declare the HLSL front end only with ENABLE_HLSL defined.
 #ifndef ENABLE_HLSL
@@ -88,6 +89,12 @@ bool compileToSpirv(const std::string& text, const ShaderRequest& request, std::
     }
     if (entryPointMissing(program.getInfoLog())) {
         result.outcome = ShaderResult::Outcome::entryPointMissing;
+        return false;
+    }
+    std::string problem;
+    if (!withinShaderModelLimits(*program.getIntermediate(stage), request.entryPoint, problem)) {
+        result.outcome = ShaderResult::Outcome::notTranslated;
+        result.log = problem;
         return false;
     }
     glslang::SpvOptions spvOptions;

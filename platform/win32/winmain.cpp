@@ -1,11 +1,15 @@
 // The start-up code of the program: Linux `main` hands the command line over to WinMain, as the
 // Windows start-up code does: the text after the program name, here the arguments joined by
 // single blanks.
+#include "platform/common/hung_work.h"
 #include "platform/d3dx10/fx_compiler_process.h"
 #include "platform/win32/inherited_state.h"
 #include "platform/win32/session_bus.h"
 #include "platform/win32/win32_layer.h"
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <string>
 
 int main(int argc, char** argv) {
@@ -26,6 +30,12 @@ int main(int argc, char** argv) {
         commandLine += argv[i];
     }
     int exitCode = WinMain(platform::processInstance(), nullptr, commandLine.data(), SW_SHOWDEFAULT);
+    if (platform::driverWorkHung()) {
+        // The driver's drawing threads are still on the hung frame, and its teardown (at the
+        // display's close, or at exit) would wait for them: the process ends here.
+        std::fflush(nullptr);
+        ::_exit(exitCode);
+    }
     platform::shutdownWindowing();
     platform::fx::stopCompilerProcess();
     return exitCode;

@@ -55,9 +55,15 @@ second = text.index("pass", first + 4)
 open(sys.argv[2], "w").write(text[:second] + "}\n")
 PY
     line='multirendertarget.fx: the effect has no pass 1 of technique "tech"' ;;
-nested_ifs)   # SPIRV-Cross recursed through the 8 MiB stack; the job's own stack holds it
+nested_ifs)   # SPIRV-Cross once recursed through the 8 MiB stack; shader model 4 nests 64 deep
     add_to_model_ps '"if (diffuse > 0.001) {" * 4000 + " specular += 0.0; " + "}" * 4000'
-    line="the GL program of 'ModelPS' does not link" ;;  # Mesa's GLSL parser refuses so deep a nesting
+    line="'ModelPS' nests flow control 4000 deep: shader model 4 allows 64" ;;
+nested_fors)  # the same with loops
+    add_to_model_ps '"for (int i = 0; i < 2; ++i) {" * 2000 + " specular += 0.0; " + "}" * 2000'
+    line="'ModelPS' nests flow control 2000 deep: shader model 4 allows 64" ;;
+large_local_array) # a million registers' worth of local array: Mesa once compiled it for minutes
+    add_to_model_ps '"    float4 big[1000000]; big[(int)(diffuse * 999999.0)] = float4(1, 1, 1, 1); specular += big[7].x;"'
+    line="'ModelPS' needs 1000000 temporary registers for its arrays: shader model 4 allows 4096" ;;
 macro_doubling) # 2^24 copies of a statement: the compiler process runs out of its memory bound
     add_to_model_ps '"".join("#define M%d(x) M%d(x) M%d(x)\n" % (k, k - 1, k - 1) for k in range(1, 25)) + "    M24(specular += 0.0;)"'
     sed -i '1i #define M0(x) x' "$effect"
@@ -79,6 +85,10 @@ killed_viewer)  # the viewer killed (SIGKILL) while the compiler process works o
     add_to_model_ps '"if (diffuse > 0.001) {" * 20000 + " specular += 0.0; " + "}" * 20000' ;;
 terminated_viewer) # the same with SIGTERM
     add_to_model_ps '"if (diffuse > 0.001) {" * 20000 + " specular += 0.0; " + "}" * 20000' ;;
+hung_frame) # ModelPS loops for ever (its break never comes): the frame never finishes, and the
+    # device is given up as a hung GPU's is; the window stays, and closing it ends the viewer
+    add_to_model_ps '"    for (int i = 0; i < 1000000000; ++i) { specular += 1e-9; if (specular < -1.0) break; }"'
+    line='the device is removed (DXGI_ERROR_DEVICE_HUNG)' ;;
 *) e2e_fail "no row '$row'" ;;
 esac
 
@@ -108,6 +118,18 @@ if [ "$row" = killed_viewer ] || [ "$row" = terminated_viewer ]; then
     for i in $(seq 50); do ended "$compiler" && break; sleep 0.1; done
     ended "$compiler" || e2e_fail "the compiler process outlived the viewer by 5 s"
     echo "PASS ($row: the compiler process ended with the viewer)"
+    exit 0
+fi
+
+if [ "$row" = hung_frame ]; then
+    e2e_start_viewer "$run"
+    main="$(e2e_find_window "マルチレンダーターゲットサンプルプログラム" 30)" || e2e_fail "no main window"
+    for i in $(seq 100); do grep -qF -- "$line" "$run/viewer.err" && break; sleep 0.1; done
+    grep -qF -- "$line" "$run/viewer.err" || e2e_fail "stderr does not say, 10 s after the window: $line"
+    e2e_close_window "$main"
+    e2e_wait_exit 10
+    e2e_expect_eq "exit status" 0 "$E2E_EXIT_STATUS"
+    echo "PASS ($row: $line; closed with 0)"
     exit 0
 fi
 

@@ -17,6 +17,7 @@
 #include "device_fixture.h"
 #include "platform/d3d10/default_states.h"
 #include "platform/d3d10/device.h"
+#include "platform/d3d10/texture_2d.h"
 #include "platform/win32/window_handles.h"
 
 // Last: Xlib's macros (None, Bool, ...) would break GoogleTest's headers.
@@ -363,6 +364,51 @@ TEST_F(FrameRepeatTest, AnExposedWindowGetsThePictureAgain) {
         SDL_Delay(10);
     }
     EXPECT_EQ(centre(), 0x00ff00ul) << "the exposed window did not get the picture again";
+}
+
+// A pass that may never end is waited for where GL could wait for it: before the work moves to
+// another framebuffer. The wait giving up ends the run there, and nothing after it is done.
+TEST_F(FrameRepeatTest, TheRunWaitsBeforeAnotherFramebufferAndStopsWhenTheWaitGivesUp) {
+    GLuint framebuffers[2] = {};
+    glCreateFramebuffers(2, framebuffers);
+    Target* targets[2] = {&red, &blue};
+    for (int i = 0; i < 2; ++i) {
+        const GLuint texture = platform::gl::asTexture2D(targets[i]->texture.get())->name();
+        glNamedFramebufferTexture(framebuffers[i], GL_COLOR_ATTACHMENT0, texture, 0);
+    }
+    platform::gl::Device* layerDevice = platform::gl::toDevice(device.get());
+    platform::gl::GlStateCache& cache = layerDevice->glState();
+    struct Waits {
+        int calls = 0;
+        bool answer = true;
+    } waits;
+    const auto waitPoint = [](void* context) {
+        auto* w = static_cast<Waits*>(context);
+        ++w->calls;
+        return w->answer;
+    };
+    for (bool givesUp : {false, true}) {
+        SCOPED_TRACE(givesUp ? "the wait gives up" : "the wait returns");
+        waits = Waits{0, !givesUp};
+        layerDevice->prepareForChange();  // the device's own work (its held clears) first
+        platform::gl::FrameRecord record;
+        record.bindFramebuffer(framebuffers[0]);
+        record.clearColor(framebuffers[0], 0, kGreen);
+        record.bindFramebuffer(framebuffers[0]);  // the same one: no wait
+        record.clearColor(framebuffers[0], 0, kWhite);
+        record.bindFramebuffer(framebuffers[1]);
+        record.clearColor(framebuffers[1], 0, kGreen);
+        record.runPending(cache, waitPoint, &waits);
+        EXPECT_EQ(waits.calls, 1);
+        EXPECT_FALSE(record.hasPending());
+        expectRgba(pixel(readBack(red.texture.get()), 5, 5), 1, 1, 1, 1, "before the wait");
+        expectRgba(pixel(readBack(blue.texture.get()), 5, 5), 0, givesUp ? 0 : 1, givesUp ? 1 : 0, 1,
+                   "after the wait");
+        device->ClearRenderTargetView(red.renderView.get(), kRed);
+        device->ClearRenderTargetView(blue.renderView.get(), kBlue);
+    }
+    layerDevice->prepareForChange();
+    glDeleteFramebuffers(2, framebuffers);
 }
 
 }  // namespace
