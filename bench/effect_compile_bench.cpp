@@ -19,8 +19,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/d3dx10/fx_compiler.h"
-#include "platform/d3dx10/fx_compiler_process.h"
+#include "platform/d3dx10/gl/compiler.h"
+#include "platform/d3dx10/gl/compiler_process.h"
 #include "render/swap_chain_desc.h"
 #include "tests/support/test_window.h"
 #include "tests/support/read_back.h"

@@ -43,20 +43,20 @@ else()
     platform/common/com_object.cpp
     platform/common/report.cpp
     platform/d3d10/default_states.cpp
-    platform/d3dx10/fx_lexer.cpp
-    platform/d3dx10/fx_state_names.cpp
-    platform/d3dx10/fx_type_names.cpp
-    platform/d3dx10/fx_source_map.cpp
-    platform/d3dx10/fx_parser.cpp
-    platform/d3dx10/fx_diagnostics.cpp
-    platform/d3dx10/effect_file.cpp
-    platform/d3dx10/effect_core.cpp
-    platform/d3dx10/effect_variables.cpp
+    platform/d3dx10/frontend/lexer.cpp
+    platform/d3dx10/frontend/state_names.cpp
+    platform/d3dx10/frontend/type_names.cpp
+    platform/d3dx10/frontend/source_map.cpp
+    platform/d3dx10/frontend/parser.cpp
+    platform/d3dx10/frontend/diagnostics.cpp
+    platform/d3dx10/core/read_effect_file.cpp
+    platform/d3dx10/core/effect.cpp
+    platform/d3dx10/core/variables.cpp
     platform/d3dx10/math.cpp
-    platform/d3dx10/d3d_effect_build.cpp
-    platform/d3dx10/d3d_effect.cpp
-    platform/d3dx10/effect_from_file.cpp
-    platform/d3dx10/d3d_create_effect.cpp)
+    platform/d3dx10/windows/effect_build.cpp
+    platform/d3dx10/windows/effect.cpp
+    platform/d3dx10/core/create_from_file.cpp
+    platform/d3dx10/windows/create_effect.cpp)
   target_include_directories(platform_d3dx10 PRIVATE ${PROJECT_SOURCE_DIR}
                              PUBLIC ${MRTVIEWER_D3DX10_INCLUDE})
   target_link_libraries(platform_d3dx10 PUBLIC platform_d3d10 PRIVATE d3dcompiler_47)

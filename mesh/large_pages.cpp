@@ -4,13 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <thread>
-
 #if defined(__linux__)
-#include <sched.h>
 #include <sys/mman.h>
-#elif defined(_WIN32)
-#include <windows.h>
 #endif
 
 namespace {
@@ -108,22 +103,4 @@ bool populatePages(void* data, size_t bytes) {
     (void)bytes;
     return false;
 #endif
-}
-
-unsigned usableProcessors() {
-#if defined(__linux__)
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
-        return static_cast<unsigned>(CPU_COUNT(&set));
-#elif defined(_WIN32)
-    DWORD_PTR process = 0, system = 0;
-    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0) {
-        unsigned count = 0;
-        for (; process != 0; process &= process - 1)
-            ++count;
-        return count;
-    }
-#endif
-    const unsigned cores = std::thread::hardware_concurrency(); // 0 when unknown
-    return cores > 0 ? cores : 1;
 }

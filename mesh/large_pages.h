@@ -1,6 +1,5 @@
-// Large blocks of memory for the weld's tables and the mesh's lists, and the processors that
-// mesh preparation may spread over. Internal to mesh/; the system calls stay in
-// large_pages.cpp, with plain C++ where there are none.
+// Large blocks of memory for the weld's tables and the mesh's lists. Internal to mesh/; the
+// system calls stay in large_pages.cpp, with plain C++ where there are none.
 #pragma once
 
 #include <cstddef>
@@ -29,7 +28,3 @@ void freeZeroed(void* data, size_t bytes);
 // the system has no such call. The first write to each page then finds it ready. Returns
 // whether they were put in place.
 bool populatePages(void* data, size_t bytes);
-
-// The processors this process may run on (its affinity mask, so that a process started on two
-// cores of a larger machine makes two parts, not one per core of the machine); at least 1.
-unsigned usableProcessors();

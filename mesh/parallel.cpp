@@ -11,6 +11,12 @@
 #include <system_error>
 #include <vector>
 
+#if defined(__linux__)
+#include <sched.h>
+#elif defined(_WIN32)
+#include <windows.h>
+#endif
+
 #include "mesh/large_pages.h"
 
 namespace {
@@ -159,6 +165,24 @@ Helpers& helpers() {
 }
 
 } // namespace
+
+unsigned usableProcessors() {
+#if defined(__linux__)
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&set));
+#elif defined(_WIN32)
+    DWORD_PTR process = 0, system = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0) {
+        unsigned count = 0;
+        for (; process != 0; process &= process - 1)
+            ++count;
+        return count;
+    }
+#endif
+    const unsigned cores = std::thread::hardware_concurrency(); // 0 when unknown
+    return cores > 0 ? cores : 1;
+}
 
 unsigned partsFor(size_t work, size_t leastPerPart) {
     const unsigned forced = forcedParts.load();

@@ -1,10 +1,15 @@
 // Mesh preparation on every core: a job cut into parts, each part on a thread of the C++
-// library's own. Internal to mesh/.
+// library's own. Internal to mesh/; the system calls that count the processors stay in
+// parallel.cpp, with plain C++ where there are none.
 #pragma once
 
 #include <cstddef>
 #include <functional>
 #include <thread>
+
+// The processors this process may run on (its affinity mask, so that a process started on two
+// cores of a larger machine makes two parts, not one per core of the machine); at least 1.
+unsigned usableProcessors();
 
 // How many parts a job of `work` items should be cut into so that each has at least
 // `leastPerPart` of them: at least 1, at most four per processor that this process may run on,

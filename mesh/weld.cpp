@@ -10,8 +10,13 @@
 
 #include "mesh/large_pages.h"
 #include "mesh/parallel.h"
+#include "mesh/weld_common.h"
+#include "mesh/weld_dense_grid.h"
+#include "mesh/weld_fine_grid.h"
+#include "mesh/weld_isolation_filter.h"
 #include "mesh/weld_parts.h"
-#include "mesh/weld_tables.h"
+#include "mesh/weld_position_table.h"
+#include "mesh/weld_slot_store.h"
 
 // How the weld finds its answers without scanning whole cells:
 //

@@ -6,6 +6,8 @@
 #include <memory>
 
 #include "mesh/parallel.h"
+#include "mesh/weld_common.h"
+#include "mesh/weld_position_table.h"
 
 // The first pass in parts, in three steps:
 //

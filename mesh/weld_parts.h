@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "mesh/stl_mesh.h"
-#include "mesh/weld_tables.h"
+#include "mesh/weld_slot_store.h"
 
 namespace weld_tables {
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/common/driver_deadline.h"
 #include "platform/d3d10/buffer.h"
 #include "platform/d3d10/default_states.h"
 #include "platform/d3d10/device.h"
@@ -455,7 +456,10 @@ void Device::runRecordedWork() {
     // Where GL could wait for earlier work (a pass that never ends), it is waited for within
     // the hang limit first; work given up there stops the run and removes the device.
     const auto waitPoint = [](void* device) { return static_cast<Device*>(device)->finishSentWork(); };
-    if (frame_.hasPending() && makeCurrent()) frame_.runPending(gl_, waitPoint, this);
+    if (!frame_.hasPending() || !makeCurrent()) return;
+    // The first draws of a program are where the driver makes its machine code.
+    const DriverDeadline deadline("the frame's work (compiling its shaders)");
+    frame_.runPending(gl_, waitPoint, this);
 }
 
 bool Device::prepareForChange() {

@@ -2,7 +2,7 @@
 // Windows start-up code does: the text after the program name, here the arguments joined by
 // single blanks.
 #include "platform/common/hung_work.h"
-#include "platform/d3dx10/fx_compiler_process.h"
+#include "platform/d3dx10/gl/compiler_process.h"
 #include "platform/win32/inherited_state.h"
 #include "platform/win32/session_bus.h"
 #include "platform/win32/win32_layer.h"
@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
     // the compiler process's socket nor the X connection becomes fd 1 or 2.
     platform::keepStandardStreamsOpen();
     // First of all, while this process has one thread and neither SDL nor Mesa has started:
-    // the process the effect's shaders are compiled in (fx_compiler_process.h). It makes
+    // the process the effect's shaders are compiled in (d3dx10/gl/compiler_process.h). It makes
     // glslang's tables while the program reads its model. Where it cannot be made, the effect
     // is compiled in this process.
     platform::fx::startCompilerProcess();

@@ -1,3 +1,4 @@
+// Tests of app/view_state.cpp: the easing and the view state's step from frame to frame.
 #include "app/view_state.h"
 
 #include <cfloat>

@@ -1,3 +1,4 @@
+// Tests of app/window_proc.cpp: the input each message records, as a frame reads it, and the quit.
 #include "app/window_proc.h"
 
 #include "app/view_state.h"

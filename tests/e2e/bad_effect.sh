@@ -85,6 +85,28 @@ killed_viewer)  # the viewer killed (SIGKILL) while the compiler process works o
     add_to_model_ps '"if (diffuse > 0.001) {" * 20000 + " specular += 0.0; " + "}" * 20000' ;;
 terminated_viewer) # the same with SIGTERM
     add_to_model_ps '"if (diffuse > 0.001) {" * 20000 + " specular += 0.0; " + "}" * 20000' ;;
+nested_loop_compile) # 2 x 20 nested two-turn loops: Mesa's compile of them takes minutes, in
+    # the viewer; the driver's deadline ends it (the shader cache off: a cached compile is quick)
+    add_to_model_ps '("".join("    for (int i%d = 0; i%d < 2; ++i%d) {\n" % (k, k, k) for k in range(20)) + "    specular += 0.001;\n" + "    }\n" * 20) * 2'
+    export MESA_SHADER_CACHE_DISABLE=true
+    line="the GL driver did not finish compiling the effect's shaders within 10 s" ;;
+huge_switch) # a switch of 30,000 cases: glslang takes a minute; the compiler's deadline ends it
+    add_to_model_ps '"    switch ((int)(diffuse * 30000.0)) {\n" + "".join("    case %d: specular += %d.0; break;\n" % (i, i % 7) for i in range(30000)) + "    default: break; }"'
+    line='the shader compiler did not finish within 10 s' ;;
+many_uniforms) # 100,000 uniforms: the parser's name checks are hashed, and the constant buffer
+    # is past what shader model 4 holds
+    python3 -c 'import sys; sys.stdout.write("".join("float u%d;\n" % i for i in range(100000)))' >"$effect"
+    cat "$good" >>"$effect"
+    line="reads the constant buffer '\$Global' of 25011 or more 16-byte elements: shader model 4 allows 4096" ;;
+many_techniques) # 100,000 techniques, each with a pass that names no shader
+    cp "$good" "$effect"
+    python3 -c 'import sys; sys.stdout.write("".join("technique10 x%d { pass p0 { SetVertexShader(NULL); SetGeometryShader(NULL); SetPixelShader(NULL); } }\n" % i for i in range(100000)))' >>"$effect"
+    line="pass 'p0' sets no vertex shader" ;;
+many_entry_points) # 2,000 pixel shaders, each in a technique of its own, compiled in one job
+    # from one parse (each entry point once parsed the whole text again); "tech" renamed
+    sed 's/^technique10 tech$/technique10 other/' "$good" >"$effect"
+    python3 -c 'import sys; sys.stdout.write("".join("float4 EP%d(QuadVaryings v) : SV_Target { return float4(%d, 0, 0, 1); }\ntechnique10 t%d { pass p0 { SetVertexShader(CompileShader(vs_4_0, QuadVS())); SetGeometryShader(NULL); SetPixelShader(CompileShader(ps_4_0, EP%d())); } }\n" % (i, i, i, i) for i in range(2000)))' >>"$effect"
+    line='multirendertarget.fx: the effect has no technique "tech"' ;;
 hung_frame) # ModelPS loops for ever (its break never comes): the frame never finishes, and the
     # device is given up as a hung GPU's is; the window stays, and closing it ends the viewer
     add_to_model_ps '"    for (int i = 0; i < 1000000000; ++i) { specular += 1e-9; if (specular < -1.0) break; }"'

@@ -2,9 +2,9 @@
 // reflection, on any text. A refusal comes with a diagnostic; a build names a compiled shader
 // (or none) for every pass of every technique. glslang runs in the compiler process, as in the
 // viewer: a crash of glslang's is a refusal with a diagnostic, any crash here is ours.
-#include "platform/d3dx10/fx_compiler.h"
-#include "platform/d3dx10/fx_compiler_process.h"
-#include "platform/d3dx10/fx_diagnostics.h"
+#include "platform/d3dx10/frontend/diagnostics.h"
+#include "platform/d3dx10/gl/compiler.h"
+#include "platform/d3dx10/gl/compiler_process.h"
 #include "tests/fuzz/fuzz_check.h"
 
 #include <cstdint>

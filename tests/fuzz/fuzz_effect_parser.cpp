@@ -1,8 +1,8 @@
 // The effect parser on any text: preprocessed as the effect build does, then parsed. Whatever
 // the text, both return, and a refusal comes with at least one diagnostic.
-#include "platform/d3dx10/fx_compiler.h"
-#include "platform/d3dx10/fx_diagnostics.h"
-#include "platform/d3dx10/fx_parser.h"
+#include "platform/d3dx10/frontend/diagnostics.h"
+#include "platform/d3dx10/frontend/parser.h"
+#include "platform/d3dx10/gl/compiler.h"
 #include "tests/fuzz/fuzz_check.h"
 
 #include <cstdint>

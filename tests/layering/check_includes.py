@@ -22,7 +22,8 @@ PROGRAM_FOLDERS = ("app", "mesh", "render")
 # Files that are the program's doors to the operating system, and what they may include.
 SYSTEM_SEAMS = {
     "mesh/regular_file.cpp": {"fcntl.h", "sys/stat.h", "unistd.h", "windows.h"},
-    "mesh/large_pages.cpp": {"sched.h", "sys/mman.h", "windows.h"},
+    "mesh/large_pages.cpp": {"sys/mman.h"},
+    "mesh/parallel.cpp": {"sched.h", "windows.h"},
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 

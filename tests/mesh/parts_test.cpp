@@ -1,3 +1,4 @@
+// Tests of mesh/parallel.cpp, and of mesh/stl_mesh.cpp, weld.cpp and weld_parts.cpp in parts.
 // Mesh preparation in parts: the reader, the bounds and the welds give the bits of one part
 // whatever the number of parts, also when threads cannot be started, and what a part throws
 // reaches the caller.

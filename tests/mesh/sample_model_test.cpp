@@ -1,3 +1,4 @@
+// Tests of tools/sample_model.cpp, read by mesh/stl_mesh.cpp and welded by mesh/weld.cpp.
 // The generated sample model: size, closedness, orientation, and that welding treats it as a
 // model at the scale the viewer expects.
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Tests of mesh/weld.cpp: weldVertices, weldVerticesExact and weldModel, on examples and
+// against the straightforward welder (weld_reference.h).
 #include <algorithm>
 #include <cmath>
 #include <cstring>

@@ -1,3 +1,4 @@
+// Tests of render/com_holder.h, render/render_resources.cpp and render/render_frame.cpp.
 // Rendering tests: RenderResources and renderFrame on a real device in a real window, the back
 // buffer read back after each frame.
 #include <algorithm>

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/d3dx10/d3d_effect_build.h"
-#include "platform/d3dx10/fx_diagnostics.h"
+#include "platform/d3dx10/frontend/diagnostics.h"
+#include "platform/d3dx10/windows/effect_build.h"
 
 namespace {
 

@@ -1,3 +1,4 @@
+// Tests of platform/win32/text_encoding.cpp: code page 932 to UTF-8 and back.
 #include "platform/win32/text_encoding.h"
 
 #include <gtest/gtest.h>
