@@ -7,10 +7,14 @@
 #include <cstdint>
 
 #include "platform/common/driver_deadline.h"
+#include "platform/d3d10/buffer.h"
 #include "platform/d3d10/default_states.h"
 #include "platform/d3d10/device.h"
 #include "platform/d3d10/gl_enums.h"
-#include "platform/d3d10/resources.h"
+#include "platform/d3d10/input_layout.h"
+#include "platform/d3d10/output_view.h"
+#include "platform/d3d10/shader_resource_view.h"
+#include "platform/d3d10/texture_2d.h"
 #include "platform/d3d10/validation.h"
 
 namespace platform::gl {

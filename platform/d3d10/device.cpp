@@ -14,10 +14,14 @@
 
 #include "platform/common/hung_work.h"
 #include "platform/common/report.h"
-#include "platform/d3d10/default_states.h"
-#include "platform/d3d10/resources.h"
-#include "platform/d3d10/validation.h"
 #include "platform/common/window_handles.h"
+#include "platform/d3d10/buffer.h"
+#include "platform/d3d10/default_states.h"
+#include "platform/d3d10/input_layout.h"
+#include "platform/d3d10/output_view.h"
+#include "platform/d3d10/shader_resource_view.h"
+#include "platform/d3d10/texture_2d.h"
+#include "platform/d3d10/validation.h"
 
 namespace platform::gl {
 

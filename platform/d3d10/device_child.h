@@ -1,7 +1,7 @@
-// Inside the layer: the base of everything a device makes (resources.h's buffers, textures,
-// views and input layouts). It needs the device only by name: the device's side of a child is
-// out of line (device.cpp), so the children's headers and the device's need not include each
-// other.
+// Inside the layer: the base of everything a device makes (buffer.h, texture_2d.h,
+// output_view.h, shader_resource_view.h, input_layout.h). It needs the device only by name: the
+// device's side of a child is out of line (device.cpp), so the children's headers and the
+// device's need not include each other.
 #pragma once
 
 #include <d3d10.h>

@@ -3,7 +3,7 @@
 #include "platform/d3d10/effect_binding.h"
 
 #include "platform/d3d10/device.h"
-#include "platform/d3d10/resources.h"
+#include "platform/d3d10/shader_resource_view.h"
 
 namespace platform::gl {
 

@@ -1,3 +1,5 @@
+// Covers several files: device.cpp and create_device.cpp, with swap_chain.cpp (GetBuffer),
+// texture_2d.cpp (Map) and the views (the references they hold).
 // Device and swap-chain creation, resource validation, COM reference counting and the count
 // of live objects.
 #include <SDL.h>

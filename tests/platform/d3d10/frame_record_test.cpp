@@ -1,3 +1,5 @@
+// Covers several files: frame_record.cpp, and the device's side of a repeated frame in
+// context.cpp (the uses it notes, finishFrame) and swap_chain.cpp (the exposed window).
 // A frame that repeats the last one is not drawn again, and everything that could make it
 // differ draws it again: a frame made of the same calls with the same values, nothing written
 // in between, keeps the last frame's picture bit for bit; one different constant byte, bound
@@ -15,8 +17,8 @@
 #include "device_fixture.h"
 #include "platform/d3d10/default_states.h"
 #include "platform/d3d10/device.h"
-#include "platform/d3d10/resources.h"
 #include "platform/common/window_handles.h"
+#include "platform/d3d10/texture_2d.h"
 
 // Last: Xlib's macros (None, Bool, ...) would break GoogleTest's headers.
 #include <SDL_syswm.h>
@@ -332,8 +334,10 @@ TEST_F(FrameRepeatTest, AnExposedWindowGetsThePictureAgain) {
         device->OMSetRenderTargets(1, views, nullptr);
         device->ClearRenderTargetView(backView.get(), kGreen);
     };
-    // Present until the mapped window shows the green picture.
+    // Present until the mapped window shows the green picture (on top of any other test's
+    // window on the same display).
     for (int attempt = 0; attempt < 100 && centre() != 0x00ff00; ++attempt) {
+        XRaiseWindow(display, xWindow);
         frame();
         present();
         SDL_PumpEvents();

@@ -1,3 +1,5 @@
+// Covers several files: swap_chain.cpp's pacing of Present, with present_pacer.cpp and
+// vblank_check.cpp, on a real display.
 // Present with sync interval 1 on the program's swap chain (a real window; needs a display):
 // cheap frames with one deliberately late frame among them, and the intervals between the
 // returns. Whether the display waits for its vertical blank or the swap chain paces itself

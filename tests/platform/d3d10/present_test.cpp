@@ -1,3 +1,5 @@
+// Covers two files: swap_chain.cpp (Present, its arguments, the stretched blit) and
+// window_copy.cpp (the texel-for-texel copy, which leaves the pipeline as it was).
 // Present: the flipped copy (stretched, or texel for texel) to the window and its arguments
 // (the pacing of sync interval 1 is present_pacing_test.cpp's).
 #include <SDL.h>

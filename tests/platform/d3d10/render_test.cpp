@@ -1,3 +1,5 @@
+// Covers several files: context.cpp above all, with texture_2d.cpp, output_view.cpp,
+// shader_resource_view.cpp, input_layout.cpp and gl_state_cache.cpp under it.
 // Clears, draws, render-target routing, pipeline state and the hazard rule, read back through
 // staging textures as the program's tests would on Direct3D 10.
 #include <cmath>

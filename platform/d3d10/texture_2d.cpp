@@ -1,38 +1,14 @@
-#include "platform/d3d10/resources.h"
+// The 2D texture: GL storage with Direct3D's default sampling, or processor memory for a
+// staging texture, which Map hands out.
+#include "platform/d3d10/texture_2d.h"
 
 #include "platform/d3d10/device.h"
-#include "platform/d3d10/framebuffer_cache.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cstring>
 
 namespace platform::gl {
-
-// ---------------------------------------------------------------------------------------------
-// Buffer
-
-Buffer::Buffer(Device* device, const D3D10_BUFFER_DESC& desc, const void* initialData)
-    : DeviceChild(device), desc_(desc) {
-    glCreateBuffers(1, &name_);
-    // The contents never change from the processor after creation; copies on the GPU still may.
-    glNamedBufferStorage(name_, desc.ByteWidth, initialData, 0);
-}
-
-Buffer::~Buffer() {
-    if (device_->prepareForChange()) glDeleteBuffers(1, &name_);
-}
-
-void STDMETHODCALLTYPE Buffer::GetType(D3D10_RESOURCE_DIMENSION* rType) {
-    if (rType) *rType = D3D10_RESOURCE_DIMENSION_BUFFER;
-}
-
-void STDMETHODCALLTYPE Buffer::GetDesc(D3D10_BUFFER_DESC* pDesc) {
-    if (pDesc) *pDesc = desc_;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Texture2D
 
 Texture2D::Texture2D(Device* device, const D3D10_TEXTURE2D_DESC& desc, const TextureFormat& format,
                      const D3D10_SUBRESOURCE_DATA* initialData)
@@ -154,77 +130,6 @@ void STDMETHODCALLTYPE Texture2D::GetDesc(D3D10_TEXTURE2D_DESC* pDesc) {
     if (pDesc) *pDesc = desc_;
 }
 
-// ---------------------------------------------------------------------------------------------
-// Views
-
-GLuint makeAttachmentFramebuffer(GLenum attachment, GLuint texture, UINT mip) {
-    FramebufferKey key;
-    const int slot = attachment == GL_COLOR_ATTACHMENT0 ? 0 : FramebufferKey::kDepthSlot;
-    key.textures[slot] = texture;
-    key.mips[slot] = mip;
-    return makeFramebuffer(key, "a clear of a view");
-}
-
-ShaderResourceView::ShaderResourceView(Device* device, Texture2D* texture, UINT mostDetailedMip,
-                                       UINT mipLevels)
-    : DeviceChild(device), texture_(texture), mostDetailedMip_(mostDetailedMip),
-      mipLevels_(mipLevels) {
-    if (mostDetailedMip != 0 || mipLevels != texture->desc().MipLevels) {
-        // Part of the mip chain: a GL texture view of just those mips.
-        glGenTextures(1, &textureView_);
-        glTextureView(textureView_, GL_TEXTURE_2D, texture->name(), texture->format().internalFormat,
-                      mostDetailedMip, mipLevels, 0, 1);
-    }
-}
-
-ShaderResourceView::~ShaderResourceView() {
-    if (textureView_ != 0 && device_->prepareForChange()) glDeleteTextures(1, &textureView_);
-}
-
-void STDMETHODCALLTYPE ShaderResourceView::GetResource(ID3D10Resource** ppResource) {
-    if (ppResource == nullptr) return;
-    texture_->AddRef();
-    *ppResource = texture_.get();
-}
-
-void STDMETHODCALLTYPE ShaderResourceView::GetDesc(D3D10_SHADER_RESOURCE_VIEW_DESC* pDesc) {
-    if (pDesc == nullptr) return;
-    *pDesc = {};
-    pDesc->Format = texture_->desc().Format;
-    pDesc->ViewDimension = D3D10_SRV_DIMENSION_TEXTURE2D;
-    pDesc->Texture2D.MostDetailedMip = mostDetailedMip_;
-    pDesc->Texture2D.MipLevels = mipLevels_;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Input layout
-
-InputLayout::InputLayout(Device* device, const std::vector<VertexAttribute>& attributes)
-    : DeviceChild(device) {
-    glCreateVertexArrays(1, &vertexArray_);
-    for (const VertexAttribute& attribute : attributes) {
-        const VertexFormat& format = *attribute.format;
-        glEnableVertexArrayAttrib(vertexArray_, attribute.location);
-        if (format.integer) {
-            glVertexArrayAttribIFormat(vertexArray_, attribute.location, format.components,
-                                       format.type, attribute.offset);
-        } else {
-            glVertexArrayAttribFormat(vertexArray_, attribute.location, format.components,
-                                      format.type, format.normalized, attribute.offset);
-        }
-        glVertexArrayAttribBinding(vertexArray_, attribute.location, attribute.slot);
-        if (attribute.instanceStepRate != 0) {
-            glVertexArrayBindingDivisor(vertexArray_, attribute.slot, attribute.instanceStepRate);
-        }
-        slotMask_ |= 1u << attribute.slot;
-    }
-}
-
-InputLayout::~InputLayout() {
-    if (device_->prepareForChange()) glDeleteVertexArrays(1, &vertexArray_);
-}
-
 Texture2D* asTexture2D(ID3D10Resource* resource) { return dynamic_cast<Texture2D*>(resource); }
-Buffer* asBuffer(ID3D10Resource* resource) { return dynamic_cast<Buffer*>(resource); }
 
 }  // namespace platform::gl
