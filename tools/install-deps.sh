@@ -25,6 +25,7 @@ if [ "${1:-}" = "--test" ]; then
     libx11-dev             # the end-to-end tests' close-request helper
     libxdamage-dev         # the end-to-end tests' frame counter
     libxtst-dev            # rest_probe's input events (XTest), built with the benchmarks
+    clang-format git       # the format check (tools/check-format.sh) and the files it lists
   )
 fi
 # tools/fuzz.sh: the libFuzzer targets are built with clang.
