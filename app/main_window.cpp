@@ -1,6 +1,5 @@
 #include "app/main_window.h"
 
-
 #include "app/window_proc.h"
 
 namespace {

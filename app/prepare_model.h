@@ -7,10 +7,10 @@
 #include "mesh/stl_mesh.h"
 
 struct PreparedModel {
-    StlMesh mesh;                        // as read; kept for the run, not used again
-    ModelBounds bounds = {};             // of the model as read
-    std::vector<ModelVertex> vertices;   // welded
-    std::vector<uint32_t> indices;       // welded, one per corner read
+    StlMesh mesh;                       // as read; kept for the run, not used again
+    ModelBounds bounds = {};            // of the model as read
+    std::vector<ModelVertex> vertices;  // welded
+    std::vector<uint32_t> indices;      // welded, one per corner read
 };
 
 // Reads the binary STL file at path, then takes the bounds of the model as read and welds it.

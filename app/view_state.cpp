@@ -69,12 +69,15 @@ void ViewState::advance(InputState& input) {
     yaw = easeToward(yaw, yawTarget, kYawEasing);
 
     // Zoom: each notch forward brings the eye closer by one step; no bound short of the float range.
-    zoomOffsetTarget = clampTo(static_cast<float>(input.wheelNotches) * zoomStep + zoomOffsetTarget, -FLT_MAX, FLT_MAX);
+    zoomOffsetTarget =
+        clampTo(static_cast<float>(input.wheelNotches) * zoomStep + zoomOffsetTarget, -FLT_MAX, FLT_MAX);
     zoomOffset = easeToward(zoomOffset, zoomOffsetTarget, kZoomEasing);
 
     // Keys: one step per frame at most; opposite keys in the same frame cancel.
-    specPowerTarget = clampTo(specPowerTarget + kSpecPowerStep * static_cast<float>(input.keyW - input.keyS), 0.0f, 100.0f);
-    specEffTarget = clampTo(specEffTarget + kSpecEffStep * static_cast<float>(input.keyA - input.keyD), 0.0f, 1.0f);
+    specPowerTarget =
+        clampTo(specPowerTarget + kSpecPowerStep * static_cast<float>(input.keyW - input.keyS), 0.0f, 100.0f);
+    specEffTarget =
+        clampTo(specEffTarget + kSpecEffStep * static_cast<float>(input.keyA - input.keyD), 0.0f, 1.0f);
     if (input.keyQ) modelAlphaTarget = modelAlphaTarget > 0.0f ? 0.0f : 1.0f;
 
     // The per-frame input is consumed; the drag total and the last x carry on.

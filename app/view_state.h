@@ -40,9 +40,9 @@ struct ViewState {
     float yaw;               // radians about the vertical axis, eased toward the drag
     float zoomOffsetTarget;  // how far the eye has been wheeled toward the model
     float zoomOffset;
-    float specPowerTarget;   // "specPower", 0 to 100
+    float specPowerTarget;  // "specPower", 0 to 100
     float specPower;
-    float specEffTarget;     // "specEff", 0 to 1
+    float specEffTarget;  // "specEff", 0 to 1
     float specEff;
     float modelAlphaTarget;  // "modelAlpha", 1 or 0
     float modelAlpha;

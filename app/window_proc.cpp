@@ -13,9 +13,7 @@ int32_t wrappingAdd(int32_t a, int32_t b) {
 
 LRESULT CALLBACK windowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_DESTROY:
-        PostQuitMessage(0);
-        return 0;
+    case WM_DESTROY: PostQuitMessage(0); return 0;
     case WM_CHAR:
         // Lower-case characters only: 'W' or 'Q' with Shift or Caps Lock do nothing.
         switch (wParam) {
@@ -34,15 +32,13 @@ LRESULT CALLBACK windowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lPara
             inputState.lastMouseX = x;
         }
         break;
-    case WM_LBUTTONDOWN:
-        inputState.lastMouseX = LOWORD(lParam);
-        break;
+    case WM_LBUTTONDOWN: inputState.lastMouseX = LOWORD(lParam); break;
     case WM_MOUSEWHEEL:
         // Whole notches only, truncated toward zero; a remainder is not carried over.
-        inputState.wheelNotches = wrappingAdd(inputState.wheelNotches, GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA);
+        inputState.wheelNotches =
+            wrappingAdd(inputState.wheelNotches, GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA);
         break;
-    default:
-        break;
+    default: break;
     }
     return DefWindowProcA(hWnd, message, wParam, lParam);
 }

@@ -40,8 +40,9 @@ bool createDevice() {
     if (FAILED(D3D10CreateDeviceAndSwapChain(nullptr, D3D10_DRIVER_TYPE_HARDWARE, nullptr, 0,
                                              D3D10_SDK_VERSION, &desc, &swapChain, &device)))
         return false;
-    D3D10_TEXTURE2D_DESC textureDesc{1, 1, 1, 1, DXGI_FORMAT_R16G16B16A16_FLOAT, {1, 0},
-                                     D3D10_USAGE_DEFAULT, D3D10_BIND_RENDER_TARGET, 0, 0};
+    D3D10_TEXTURE2D_DESC textureDesc{
+        1, 1, 1, 1, DXGI_FORMAT_R16G16B16A16_FLOAT, {1, 0}, D3D10_USAGE_DEFAULT, D3D10_BIND_RENDER_TARGET,
+        0, 0};
     device->CreateTexture2D(&textureDesc, nullptr, &target);
     device->CreateRenderTargetView(target, nullptr, &targetView);
     const float vertices[24] = {};
@@ -71,7 +72,8 @@ void drawEveryPass(ID3D10Effect* effect) {
             {"TEXCOORD", 0, i == 0 ? DXGI_FORMAT_R32G32B32_FLOAT : DXGI_FORMAT_R32G32_FLOAT, 0, 12,
              D3D10_INPUT_PER_VERTEX_DATA, 0}};
         ID3D10InputLayout* layout = nullptr;
-        device->CreateInputLayout(elements, 2, passDesc.pIAInputSignature, passDesc.IAInputSignatureSize, &layout);
+        device->CreateInputLayout(elements, 2, passDesc.pIAInputSignature, passDesc.IAInputSignatureSize,
+                                  &layout);
         device->IASetInputLayout(layout);
         pass->Apply(0);
         device->Draw(4, 0);
@@ -90,7 +92,8 @@ void BuildEffect(benchmark::State& state) {
     for (auto _ : state) {
         platform::fx::EffectBuild build;
         std::vector<platform::fx::Diagnostic> diagnostics;
-        if (!platform::fx::buildEffect(source, nullptr, build, diagnostics)) state.SkipWithError("build failed");
+        if (!platform::fx::buildEffect(source, nullptr, build, diagnostics))
+            state.SkipWithError("build failed");
         benchmark::DoNotOptimize(build.shaders.data());
     }
 }
@@ -104,8 +107,10 @@ std::string manyEntryPoints(int count) {
                 ", 0, 0, 1); }\n";
     text += "technique10 tech {\n";
     for (int i = 0; i < count; ++i)
-        text += "pass p" + std::to_string(i) + " { SetVertexShader(CompileShader(vs_4_0, VS())); "
-                "SetPixelShader(CompileShader(ps_4_0, PS" + std::to_string(i) + "())); }\n";
+        text += "pass p" + std::to_string(i) +
+                " { SetVertexShader(CompileShader(vs_4_0, VS())); "
+                "SetPixelShader(CompileShader(ps_4_0, PS" +
+                std::to_string(i) + "())); }\n";
     return text + "}\n";
 }
 
@@ -115,7 +120,8 @@ void BuildManyEntryPoints(benchmark::State& state) {
         platform::fx::EffectBuild build;
         std::vector<platform::fx::Diagnostic> diagnostics;
         // No deadline that the figures would run into.
-        if (!platform::fx::buildEffect(source, nullptr, build, diagnostics, 600)) state.SkipWithError("build failed");
+        if (!platform::fx::buildEffect(source, nullptr, build, diagnostics, 600))
+            state.SkipWithError("build failed");
         benchmark::DoNotOptimize(build.shaders.data());
     }
 }
@@ -130,7 +136,8 @@ void ParseNames(benchmark::State& state, bool techniques) {
     for (auto _ : state) {
         platform::fx::ParsedEffect parsed;
         std::vector<platform::fx::Diagnostic> diagnostics;
-        if (!platform::fx::parseEffect(source, source, parsed, diagnostics)) state.SkipWithError("parse failed");
+        if (!platform::fx::parseEffect(source, source, parsed, diagnostics))
+            state.SkipWithError("parse failed");
         benchmark::DoNotOptimize(parsed.techniques.data());
     }
 }
@@ -145,8 +152,8 @@ void CreateEffect(benchmark::State& state) {
     for (auto _ : state) {
         ID3D10Effect* effect = nullptr;
         HRESULT hr = D3DX10CreateEffectFromFileA(PROGRAM_EFFECT_PATH, nullptr, nullptr, "fx_4_0",
-                                                 D3D10_SHADER_ENABLE_STRICTNESS, 0, device, nullptr,
-                                                 nullptr, &effect, nullptr, nullptr);
+                                                 D3D10_SHADER_ENABLE_STRICTNESS, 0, device, nullptr, nullptr,
+                                                 &effect, nullptr, nullptr);
         if (FAILED(hr)) {
             state.SkipWithError("effect creation failed");
             break;
@@ -179,14 +186,16 @@ int main(int argc, char** argv) {
         auto start = std::chrono::steady_clock::now();
         ID3D10Effect* effect = nullptr;
         if (SUCCEEDED(D3DX10CreateEffectFromFileA(PROGRAM_EFFECT_PATH, nullptr, nullptr, "fx_4_0",
-                                                  D3D10_SHADER_ENABLE_STRICTNESS, 0, device, nullptr,
-                                                  nullptr, &effect, nullptr, nullptr))) {
-            double created = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+                                                  D3D10_SHADER_ENABLE_STRICTNESS, 0, device, nullptr, nullptr,
+                                                  &effect, nullptr, nullptr))) {
+            double created =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
             std::printf("first CreateEffect of the process: %.1f ms\n", created);
             drawEveryPass(effect);
             device->ClearState();
             effect->Release();
-            double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
             std::printf("first CreateEffect of the process, with its first draws: %.1f ms\n", ms);
         }
     }

@@ -35,21 +35,18 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double millisecondsSince(Clock::time_point start)
-{
+double millisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-void pumpMessages()
-{
+void pumpMessages() {
     MSG message;
     while (dispatchWaitingMessage(message)) {
     }
 }
 
 // A UV sphere of radius 10 with rings x segments quads, outward faces counter-clockwise.
-bool writeSphere(const char* path, uint32_t triangles)
-{
+bool writeSphere(const char* path, uint32_t triangles) {
     const uint32_t segments = static_cast<uint32_t>(std::sqrt(triangles / 2.0)) + 1;
     const uint32_t rings = segments;
     std::ofstream out(path, std::ios::binary);
@@ -88,8 +85,7 @@ bool writeSphere(const char* path, uint32_t triangles)
 }
 
 // One model through the start-up sequence, then frames with the window open.
-bool benchmarkModel(HINSTANCE instance, const char* path, int frames)
-{
+bool benchmarkModel(HINSTANCE instance, const char* path, int frames) {
     const Clock::time_point start = Clock::now();
 
     PreparedModel model;
@@ -138,8 +134,7 @@ bool benchmarkModel(HINSTANCE instance, const char* path, int frames)
     const double framesTime = millisecondsSince(framesStart);
 
     std::printf("%s\n", path);
-    std::printf("  triangles %zu, welded vertices %zu\n", model.indices.size() / 3,
-                model.vertices.size());
+    std::printf("  triangles %zu, welded vertices %zu\n", model.indices.size() / 3, model.vertices.size());
     std::printf("  load + bounds + weld    %9.1f ms\n", welded);
     std::printf("  window                  %9.1f ms\n", windowShown - welded);
     std::printf("  RenderResources::create %9.1f ms\n", resourcesMade - windowShown);
@@ -156,8 +151,7 @@ bool benchmarkModel(HINSTANCE instance, const char* path, int frames)
 }
 
 // The two expensive calls of RenderResources::create, cold, each timed on its own.
-bool benchmarkDeviceAndEffect()
-{
+bool benchmarkDeviceAndEffect() {
     HWND window = testsupport::createTestWindow("startup_bench");
     if (window == nullptr) {
         return false;
@@ -167,18 +161,17 @@ bool benchmarkDeviceAndEffect()
     ComHolder<IDXGISwapChain> swapChain;
     ComHolder<ID3D10Device> device;
     const Clock::time_point deviceStart = Clock::now();
-    const bool deviceMade =
-        SUCCEEDED(D3D10CreateDeviceAndSwapChain(nullptr, D3D10_DRIVER_TYPE_HARDWARE, nullptr, 0,
-                                                D3D10_SDK_VERSION, &desc, &swapChain, &device));
+    const bool deviceMade = SUCCEEDED(D3D10CreateDeviceAndSwapChain(
+        nullptr, D3D10_DRIVER_TYPE_HARDWARE, nullptr, 0, D3D10_SDK_VERSION, &desc, &swapChain, &device));
     const double deviceTime = millisecondsSince(deviceStart);
     double effectTime = 0.0;
     bool effectMade = false;
     if (deviceMade) {
         const Clock::time_point effectStart = Clock::now();
         ComHolder<ID3D10Effect> effect;
-        effectMade = SUCCEEDED(D3DX10CreateEffectFromFileA(
-            "multirendertarget.fx", nullptr, nullptr, "fx_4_0", D3D10_SHADER_ENABLE_STRICTNESS, 0,
-            device.get(), nullptr, nullptr, &effect, nullptr, nullptr));
+        effectMade = SUCCEEDED(D3DX10CreateEffectFromFileA("multirendertarget.fx", nullptr, nullptr, "fx_4_0",
+                                                           D3D10_SHADER_ENABLE_STRICTNESS, 0, device.get(),
+                                                           nullptr, nullptr, &effect, nullptr, nullptr));
         effectTime = millisecondsSince(effectStart);
     }
     std::printf("device and effect, cold\n");
@@ -193,8 +186,7 @@ bool benchmarkDeviceAndEffect()
 
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR lpCmdLine, int)
-{
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR lpCmdLine, int) {
     // Arguments arrive joined by single blanks.
     std::vector<std::string> args;
     for (const char* p = lpCmdLine; *p != '\0';) {

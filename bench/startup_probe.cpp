@@ -58,7 +58,8 @@ Window findWindow(Display* display, pid_t pid, Atom pidAtom) {
     long bestArea = 0;
     for (unsigned int i = 0; i < count; ++i) {
         XWindowAttributes attributes;
-        if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable) continue;
+        if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable)
+            continue;
         if (windowPid(display, children[i], pidAtom) != pid) continue;
         const long area = static_cast<long>(attributes.width) * attributes.height;
         if (area > bestArea) {

@@ -20,25 +20,23 @@ constexpr size_t kMappedBlock = size_t(1) << 20;
 constexpr size_t kSmallestAdvised = size_t(4) << 20;
 constexpr size_t kLargestAdvised = size_t(128) << 20;
 
-constexpr size_t kPage = 4096; // a multiple of the system's page size, which mmap rounds to
+constexpr size_t kPage = 4096;  // a multiple of the system's page size, which mmap rounds to
 
 template <class T>
 T roundUp(T value, T multiple) {
     return (value + multiple - 1) / multiple * multiple;
 }
 
-} // namespace
+}  // namespace
 
 void adviseLargePages(void* data, size_t bytes) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     // Transparent huge pages: only the whole 2 MB pages inside the block can be backed so.
     constexpr uintptr_t kLargePage = uintptr_t(2) << 20;
-    if (bytes < kSmallestAdvised || bytes > kLargestAdvised)
-        return;
+    if (bytes < kSmallestAdvised || bytes > kLargestAdvised) return;
     const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + kLargePage - 1) & ~(kLargePage - 1);
     const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kLargePage - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE); // advice only
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);  // advice only
 #else
     (void)data;
     (void)bytes;
@@ -54,34 +52,29 @@ void* allocateZeroed(size_t bytes, ZeroedPages pages) {
         const size_t length = roundUp(bytes, kPage);
         const size_t mapped = length + kLargePage;
         void* data = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (data == MAP_FAILED)
-            return nullptr;
+        if (data == MAP_FAILED) return nullptr;
         char* const begin = static_cast<char*>(data);
-        char* const aligned = reinterpret_cast<char*>(roundUp(reinterpret_cast<uintptr_t>(begin), kLargePage));
-        if (aligned > begin)
-            munmap(begin, size_t(aligned - begin));
+        char* const aligned =
+            reinterpret_cast<char*>(roundUp(reinterpret_cast<uintptr_t>(begin), kLargePage));
+        if (aligned > begin) munmap(begin, size_t(aligned - begin));
         if (aligned + length < begin + mapped)
             munmap(aligned + length, size_t(begin + mapped - (aligned + length)));
         adviseLargePages(aligned, length);
         // Written pages: put in place, or (a system without that advice, or no memory for it
         // now) written here.
-        if (pages == ZeroedPages::now && !populatePages(aligned, length))
-            std::memset(aligned, 0, length);
+        if (pages == ZeroedPages::now && !populatePages(aligned, length)) std::memset(aligned, 0, length);
         return aligned;
     }
 #endif
-    if (pages == ZeroedPages::lazily)
-        return std::calloc(bytes ? bytes : 1, 1);
+    if (pages == ZeroedPages::lazily) return std::calloc(bytes ? bytes : 1, 1);
     // calloc leaves fresh heap memory unwritten; this is written whatever its history.
     void* data = std::malloc(bytes ? bytes : 1);
-    if (data)
-        std::memset(data, 0, bytes);
+    if (data) std::memset(data, 0, bytes);
     return data;
 }
 
 void freeZeroed(void* data, size_t bytes) {
-    if (!data)
-        return;
+    if (!data) return;
 #if defined(__linux__)
     if (bytes >= kMappedBlock) {
         munmap(data, roundUp(bytes, kPage));
@@ -96,8 +89,7 @@ bool populatePages(void* data, size_t bytes) {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
     const uintptr_t begin = roundUp(reinterpret_cast<uintptr_t>(data), uintptr_t(kPage));
     const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) / kPage * kPage;
-    return end <= begin ||
-           madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE) == 0;
+    return end <= begin || madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE) == 0;
 #else
     (void)data;
     (void)bytes;

@@ -32,9 +32,13 @@ public:
 };
 
 template <class T, class U>
-bool operator==(const OwnerFilled<T>&, const OwnerFilled<U>&) noexcept { return true; }
+bool operator==(const OwnerFilled<T>&, const OwnerFilled<U>&) noexcept {
+    return true;
+}
 template <class T, class U>
-bool operator!=(const OwnerFilled<T>&, const OwnerFilled<U>&) noexcept { return false; }
+bool operator!=(const OwnerFilled<T>&, const OwnerFilled<U>&) noexcept {
+    return false;
+}
 
 // A std::vector whose resize leaves plain values unwritten: every new element must be written
 // before it is read.

@@ -83,8 +83,8 @@ public:
 
 private:
     struct Helper {
-        std::thread thread; // set by start once the thread runs
-        bool ended = false; // serve has returned, or is about to
+        std::thread thread;  // set by start once the thread runs
+        bool ended = false;  // serve has returned, or is about to
     };
 
     // Starts helpers until `wanted` are live or one cannot be started (std::system_error: no
@@ -131,31 +131,28 @@ private:
     void serve(uint64_t seen, Helper& self) {
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
-            const bool woken =
-                wake_.wait_for(lock, kIdleHelper, [&] { return job_ != seen || ending_; });
-            if (!woken || ending_)
-                break;
+            const bool woken = wake_.wait_for(lock, kIdleHelper, [&] { return job_ != seen || ending_; });
+            if (!woken || ending_) break;
             seen = job_;
             const std::function<void()>* body = body_;
             lock.unlock();
             (*body)();
             lock.lock();
-            if (--inJob_ == 0)
-                left_.notify_all();
+            if (--inJob_ == 0) left_.notify_all();
         }
         self.ended = true;
         --live_;
         left_.notify_all();
     }
 
-    std::mutex running_; // held for the whole of a job
-    std::mutex mutex_;   // guards what follows
+    std::mutex running_;  // held for the whole of a job
+    std::mutex mutex_;    // guards what follows
     std::condition_variable wake_, left_;
     const std::function<void()>* body_ = nullptr;
-    uint64_t job_ = 0;          // jobs begun so far
-    std::list<Helper> helpers_; // started and not yet joined
-    unsigned live_ = 0;         // helpers started and not ended
-    unsigned inJob_ = 0;        // helpers that have not yet left the current job
+    uint64_t job_ = 0;           // jobs begun so far
+    std::list<Helper> helpers_;  // started and not yet joined
+    unsigned live_ = 0;          // helpers started and not ended
+    unsigned inJob_ = 0;         // helpers that have not yet left the current job
     bool ending_ = false;
 };
 
@@ -164,7 +161,7 @@ Helpers& helpers() {
     return shared;
 }
 
-} // namespace
+}  // namespace
 
 unsigned usableProcessors() {
 #if defined(__linux__)
@@ -175,23 +172,20 @@ unsigned usableProcessors() {
     DWORD_PTR process = 0, system = 0;
     if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0) {
         unsigned count = 0;
-        for (; process != 0; process &= process - 1)
-            ++count;
+        for (; process != 0; process &= process - 1) ++count;
         return count;
     }
 #endif
-    const unsigned cores = std::thread::hardware_concurrency(); // 0 when unknown
+    const unsigned cores = std::thread::hardware_concurrency();  // 0 when unknown
     return cores > 0 ? cores : 1;
 }
 
 unsigned partsFor(size_t work, size_t leastPerPart) {
     const unsigned forced = forcedParts.load();
-    if (forced != 0)
-        return static_cast<unsigned>(std::max<size_t>(1, std::min<size_t>(forced, work)));
+    if (forced != 0) return static_cast<unsigned>(std::max<size_t>(1, std::min<size_t>(forced, work)));
     // One processor: one part, the one-thread procedures, which do less work than parts.
     const size_t processors = usableProcessors();
-    if (processors == 1)
-        return 1;
+    if (processors == 1) return 1;
     const size_t cores = kPartsPerProcessor * processors;
     const size_t byWork = leastPerPart == 0 ? work : work / leastPerPart;
     const size_t parts = byWork < cores ? byWork : cores;
@@ -217,17 +211,14 @@ void runParts(unsigned parts, const std::function<void(unsigned)>& job) {
     const unsigned forced = forcedParts.load();
     const unsigned cores = forced != 0 ? forced : usableProcessors();
     const unsigned wanted = (parts < cores ? parts : cores) - (parts > 0 ? 1 : 0);
-    if (wanted == 0)
-        takeParts();
-    else
-        helpers().run(wanted, takeParts);
+    if (wanted == 0) takeParts();
+    else helpers().run(wanted, takeParts);
     for (const std::exception_ptr& failure : failures)
-        if (failure)
-            std::rethrow_exception(failure);
+        if (failure) std::rethrow_exception(failure);
 }
 
 ThreadStarter setThreadStarter(ThreadStarter next) {
-    helpers().endAll(); // the next job's helpers come from the new starter
+    helpers().endAll();  // the next job's helpers come from the new starter
     return starter.exchange(next ? next : startThread);
 }
 
@@ -235,20 +226,18 @@ unsigned setForcedParts(unsigned parts) { return forcedParts.exchange(parts); }
 
 void populateInParts(void* data, size_t bytes) {
     constexpr size_t kSmallest = size_t(8) << 20;
-    constexpr size_t kRun = size_t(4) << 20; // two large pages
-    if (bytes < kSmallest)
-        return;
+    constexpr size_t kRun = size_t(4) << 20;  // two large pages
+    if (bytes < kSmallest) return;
     // Runs that begin and end on large-page boundaries, so that each can be backed by them.
     const uintptr_t begin = reinterpret_cast<uintptr_t>(data);
     const uintptr_t end = begin + bytes;
     const uintptr_t first = (begin + kRun - 1) / kRun * kRun;
-    const size_t runs = (end - first) / kRun + 1; // the last one ends at `end`
+    const size_t runs = (end - first) / kRun + 1;  // the last one ends at `end`
     const unsigned parts = partsFor(runs, 1);
     runParts(parts, [&](unsigned part) {
         const PartRange range = partRange(runs, parts, part);
         const uintptr_t from = part == 0 ? begin : first + kRun * range.begin;
         const uintptr_t to = std::min<uintptr_t>(end, first + kRun * range.end);
-        if (to > from)
-            populatePages(reinterpret_cast<void*>(from), to - from);
+        if (to > from) populatePages(reinterpret_cast<void*>(from), to - from);
     });
 }

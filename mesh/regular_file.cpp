@@ -27,14 +27,12 @@ bool RegularFile::open(const char* path) {
     close();
     // A directory cannot be opened without FILE_FLAG_BACKUP_SEMANTICS; pipes, consoles and
     // devices open, and are refused by their type.
-    const HANDLE file = CreateFileA(path, GENERIC_READ,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
+    const HANDLE file =
+        CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
     LARGE_INTEGER length;
-    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileSizeEx(file, &length) ||
-        length.QuadPart < 0) {
+    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileSizeEx(file, &length) || length.QuadPart < 0) {
         CloseHandle(file);
         return false;
     }
@@ -45,9 +43,7 @@ bool RegularFile::open(const char* path) {
 
 static size_t readChunk(intptr_t handle, char* next, size_t chunk) {
     DWORD got = 0;
-    if (!ReadFile(reinterpret_cast<HANDLE>(handle), next, static_cast<DWORD>(chunk), &got,
-                  nullptr))
-        return 0;
+    if (!ReadFile(reinterpret_cast<HANDLE>(handle), next, static_cast<DWORD>(chunk), &got, nullptr)) return 0;
     return got;
 }
 
@@ -57,16 +53,14 @@ static size_t readChunkAt(intptr_t handle, uint64_t offset, char* next, size_t c
     at.Offset = static_cast<DWORD>(offset);
     at.OffsetHigh = static_cast<DWORD>(offset >> 32);
     DWORD got = 0;
-    if (!ReadFile(reinterpret_cast<HANDLE>(handle), next, static_cast<DWORD>(chunk), &got, &at))
-        return 0;
+    if (!ReadFile(reinterpret_cast<HANDLE>(handle), next, static_cast<DWORD>(chunk), &got, &at)) return 0;
     return got;
 }
 
 const bool RegularFile::kPositionalReads = true;
 
 void RegularFile::close() {
-    if (handle_ != -1)
-        CloseHandle(reinterpret_cast<HANDLE>(handle_));
+    if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));
     handle_ = -1;
     size_ = 0;
 }
@@ -78,8 +72,7 @@ bool RegularFile::open(const char* path) {
     // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer. It changes
     // nothing for a regular file, whose reads never wait.
     const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
+    if (fd < 0) return false;
     struct stat status;
     if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 0) {
         ::close(fd);
@@ -93,28 +86,23 @@ bool RegularFile::open(const char* path) {
 static size_t readChunk(intptr_t handle, char* next, size_t chunk) {
     for (;;) {
         const ssize_t got = ::read(static_cast<int>(handle), next, chunk);
-        if (got >= 0)
-            return static_cast<size_t>(got);
-        if (errno != EINTR)
-            return 0;
+        if (got >= 0) return static_cast<size_t>(got);
+        if (errno != EINTR) return 0;
     }
 }
 
 static size_t readChunkAt(intptr_t handle, uint64_t offset, char* next, size_t chunk) {
     for (;;) {
         const ssize_t got = ::pread(static_cast<int>(handle), next, chunk, static_cast<off_t>(offset));
-        if (got >= 0)
-            return static_cast<size_t>(got);
-        if (errno != EINTR)
-            return 0;
+        if (got >= 0) return static_cast<size_t>(got);
+        if (errno != EINTR) return 0;
     }
 }
 
 const bool RegularFile::kPositionalReads = true;
 
 void RegularFile::close() {
-    if (handle_ != -1)
-        ::close(static_cast<int>(handle_));
+    if (handle_ != -1) ::close(static_cast<int>(handle_));
     handle_ = -1;
     size_ = 0;
 }
@@ -126,11 +114,9 @@ void RegularFile::close() {
 bool RegularFile::open(const char* path) {
     close();
     std::FILE* file = std::fopen(path, "rb");
-    if (!file)
-        return false;
+    if (!file) return false;
     long length = -1;
-    if (std::fseek(file, 0, SEEK_END) == 0)
-        length = std::ftell(file);
+    if (std::fseek(file, 0, SEEK_END) == 0) length = std::ftell(file);
     if (length < 0 || std::fseek(file, 0, SEEK_SET) != 0) {
         std::fclose(file);
         return false;
@@ -147,16 +133,14 @@ static size_t readChunk(intptr_t handle, char* next, size_t chunk) {
 // A seek and a read: the stream has one position, so one thread at a time.
 static size_t readChunkAt(intptr_t handle, uint64_t offset, char* next, size_t chunk) {
     std::FILE* file = reinterpret_cast<std::FILE*>(handle);
-    if (offset > uint64_t(LONG_MAX) || std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0)
-        return 0;
+    if (offset > uint64_t(LONG_MAX) || std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0) return 0;
     return std::fread(next, 1, chunk, file);
 }
 
 const bool RegularFile::kPositionalReads = false;
 
 void RegularFile::close() {
-    if (handle_ != -1)
-        std::fclose(reinterpret_cast<std::FILE*>(handle_));
+    if (handle_ != -1) std::fclose(reinterpret_cast<std::FILE*>(handle_));
     handle_ = -1;
     size_ = 0;
 }
@@ -164,13 +148,11 @@ void RegularFile::close() {
 #endif
 
 bool RegularFile::read(void* buffer, size_t size) {
-    if (handle_ == -1)
-        return false;
+    if (handle_ == -1) return false;
     char* next = static_cast<char*>(buffer);
     while (size > 0) {
         const size_t got = readChunk(handle_, next, size < kChunk ? size : kChunk);
-        if (got == 0)
-            return false;
+        if (got == 0) return false;
         next += got;
         size -= got;
     }
@@ -178,13 +160,11 @@ bool RegularFile::read(void* buffer, size_t size) {
 }
 
 bool RegularFile::readAt(uint64_t offset, void* buffer, size_t size) {
-    if (handle_ == -1)
-        return false;
+    if (handle_ == -1) return false;
     char* next = static_cast<char*>(buffer);
     while (size > 0) {
         const size_t got = readChunkAt(handle_, offset, next, size < kChunk ? size : kChunk);
-        if (got == 0)
-            return false;
+        if (got == 0) return false;
         next += got;
         offset += got;
         size -= got;

@@ -35,6 +35,6 @@ public:
     void close();
 
 private:
-    intptr_t handle_ = -1; // a file descriptor, a HANDLE or a FILE*, by platform
+    intptr_t handle_ = -1;  // a file descriptor, a HANDLE or a FILE*, by platform
     uint64_t size_ = 0;
 };

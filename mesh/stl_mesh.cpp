@@ -19,9 +19,9 @@
 
 namespace {
 
-constexpr uint64_t kHeaderSize = 84;  // 80 header bytes + the 32-bit triangle count
-constexpr uint64_t kRecordSize = 50;  // facet normal, three corners, attribute byte count
-constexpr size_t kCornersOffset = 12; // the corners follow the (ignored) stored normal
+constexpr uint64_t kHeaderSize = 84;   // 80 header bytes + the 32-bit triangle count
+constexpr uint64_t kRecordSize = 50;   // facet normal, three corners, attribute byte count
+constexpr size_t kCornersOffset = 12;  // the corners follow the (ignored) stored normal
 
 // Face normal of the corners p1, p2, p3 (counter-clockwise by the right-hand rule), all in
 // single precision; (0, 0, 0) when the cross product has length exactly 0.
@@ -62,8 +62,7 @@ void decodeRecords(const char* record, uint32_t count, ModelVertex* out) {
 
 // Indices first .. first + count - 1.
 void countFrom(uint32_t first, size_t count, uint32_t* index) {
-    for (size_t i = 0; i < count; ++i)
-        index[i] = first + static_cast<uint32_t>(i);
+    for (size_t i = 0; i < count; ++i) index[i] = first + static_cast<uint32_t>(i);
 }
 
 // Records per part of a threaded read, at the least: below that a thread costs more than it
@@ -86,8 +85,7 @@ constexpr size_t kDecodedSize = 3 * sizeof(ModelVertex);
 bool readInPlace(RegularFile& file, uint32_t count, ModelVertex* out) {
     char* const decoded = reinterpret_cast<char*>(out);
     char* const records = decoded + (kDecodedSize - kRecordSize) * count;
-    if (!file.read(records, kRecordSize * count))
-        return false;
+    if (!file.read(records, kRecordSize * count)) return false;
     decodeRecords(records, count, out);
     return true;
 }
@@ -113,14 +111,13 @@ bool readInParts(RegularFile& file, uint32_t count, unsigned parts, ModelVertex*
     return !failed.load();
 }
 
-} // namespace
+}  // namespace
 
 bool StlMesh::load(const char* path) {
     // A regular file only: a directory, FIFO, socket or device is a file that cannot be read,
     // refused before its length is taken. Opening never waits.
     RegularFile file;
-    if (!file.open(path))
-        return false;
+    if (!file.open(path)) return false;
 
     // The header: an empty file, one shorter than the header, or one whose length cannot
     // hold the records that its count announces (a truncated file, a text-form STL whose
@@ -128,15 +125,12 @@ bool StlMesh::load(const char* path) {
     // count cannot ask for a huge allocation.
     const uint64_t length = file.size();
     char header[kHeaderSize];
-    if (length < kHeaderSize || !file.read(header, kHeaderSize))
-        return false;
+    if (length < kHeaderSize || !file.read(header, kHeaderSize)) return false;
     uint32_t count;
     std::memcpy(&count, header + 80, sizeof count);
-    if (length < kHeaderSize + kRecordSize * count)
-        return false;
+    if (length < kHeaderSize + kRecordSize * count) return false;
     // Every corner needs a 32-bit index.
-    if (3 * static_cast<uint64_t>(count) > std::numeric_limits<uint32_t>::max())
-        return false;
+    if (3 * static_cast<uint64_t>(count) > std::numeric_limits<uint32_t>::max()) return false;
 
     // Room for every vertex and index; the lists stay as they were when it cannot be had.
     const size_t first = vertices.size();
@@ -163,7 +157,7 @@ bool StlMesh::load(const char* path) {
             indices.resize(firstIndex);
             return false;
         }
-    } catch (const std::exception&) { // bad_alloc or length_error
+    } catch (const std::exception&) {  // bad_alloc or length_error
         vertices.resize(first);
         indices.resize(firstIndex);
         return false;
@@ -274,7 +268,7 @@ void stepThrough(const ModelVertex* vertex, const ModelVertex* end, RunningBound
             bool changed = false;
             for (int a = 0; a < 3; ++a) {
                 const float p = vertex->position[a];
-                if (p < low[a]) { // NaN compares neither less nor greater
+                if (p < low[a]) {  // NaN compares neither less nor greater
                     low[a] = p;
                     changed = true;
                 } else if (p > high[a]) {
@@ -282,8 +276,7 @@ void stepThrough(const ModelVertex* vertex, const ModelVertex* end, RunningBound
                     changed = true;
                 }
             }
-            if (!changed)
-                continue;
+            if (!changed) continue;
             for (int a = 0; a < 3; ++a) {
                 bounds.halfExtents[a] = (high[a] - low[a]) * 0.5f;
                 bounds.center[a] = (high[a] + low[a]) * 0.5f;
@@ -312,8 +305,7 @@ BoxLimits extremesOf(const ModelVertex* vertex, const ModelVertex* end) {
 // vertex of the run changes the record. (A NaN limit fails the test, and the run is stepped.)
 bool extremesInside(const BoxLimits& extremes, const BoxLimits& box) {
     bool inside = true;
-    for (int a = 0; a < 3; ++a)
-        inside &= extremes.low[a] >= box.low[a] && extremes.high[a] <= box.high[a];
+    for (int a = 0; a < 3; ++a) inside &= extremes.low[a] >= box.low[a] && extremes.high[a] <= box.high[a];
     return inside;
 }
 
@@ -321,7 +313,7 @@ bool extremesInside(const BoxLimits& extremes, const BoxLimits& box) {
 constexpr size_t kRunVertices = 16384;
 constexpr size_t kVerticesPerPart = 8 * kRunVertices;
 
-} // namespace
+}  // namespace
 
 ModelBounds StlMesh::computeBounds() const {
     // The box starts as the single point at the origin and lives only as center and half
@@ -351,12 +343,11 @@ ModelBounds StlMesh::computeBounds() const {
     runParts(parts, [&](unsigned part) {
         const PartRange range = partRange(runs, parts, part);
         for (size_t r = range.begin; r < range.end; ++r)
-            extremes[r] = extremesOf(begin + r * kRunVertices,
-                                     begin + std::min(count, (r + 1) * kRunVertices));
+            extremes[r] =
+                extremesOf(begin + r * kRunVertices, begin + std::min(count, (r + 1) * kRunVertices));
     });
     for (size_t r = 0; r < runs; ++r)
         if (!extremesInside(extremes[r], running.box))
-            stepThrough(begin + r * kRunVertices, begin + std::min(count, (r + 1) * kRunVertices),
-                        running);
+            stepThrough(begin + r * kRunVertices, begin + std::min(count, (r + 1) * kRunVertices), running);
     return running.bounds;
 }

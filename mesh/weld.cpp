@@ -56,18 +56,16 @@ void reserveMore(std::vector<T>& list, size_t count) {
 
 // The preconditions that weld.h states for both welds.
 [[maybe_unused]] bool validIndices(ListView<ModelVertex> vertices, ListView<uint32_t> indices) {
-    return std::all_of(indices.begin(), indices.end(),
-                       [&](uint32_t i) { return i < vertices.size(); });
+    return std::all_of(indices.begin(), indices.end(), [&](uint32_t i) { return i < vertices.size(); });
 }
 // The normal of a welded vertex: the average of its summed normals, normalised; (0, 0, 0)
 // when that has zero length.
 void smoothNormal(const float* sum, uint32_t count, float* normal) {
     const float n = static_cast<float>(count);
     const float average[3] = {sum[0] / n, sum[1] / n, sum[2] / n};
-    const float length = std::sqrt(average[0] * average[0] + average[1] * average[1] +
-                                   average[2] * average[2]);
-    for (int a = 0; a < 3; ++a)
-        normal[a] = length <= 0.0f ? 0.0f : average[a] / length;
+    const float length =
+        std::sqrt(average[0] * average[0] + average[1] * average[1] + average[2] * average[2]);
+    for (int a = 0; a < 3; ++a) normal[a] = length <= 0.0f ? 0.0f : average[a] / length;
 }
 
 // Output when every slot is a welded vertex of its own: the slots are the welded vertices
@@ -95,9 +93,7 @@ constexpr size_t kCornersPerPart = 131072;
 constexpr size_t kCornersPerRange = 32768;
 
 // The parts of the first pass: 1 for a model too small for parts.
-unsigned firstPassParts(size_t corners) {
-    return partsOnceLarge(corners, kCornersPerPart, kCornersPerRange);
-}
+unsigned firstPassParts(size_t corners) { return partsOnceLarge(corners, kCornersPerPart, kCornersPerRange); }
 
 // A closed mesh has about half as many vertices as triangles: six corners per position.
 size_t expectedPositions(size_t cornerCount) { return cornerCount / 6 + 16; }
@@ -108,7 +104,7 @@ constexpr size_t kPrefetchDistance = 8;
 // Corners ahead whose exact-position entry is fetched early: the table is large and its
 // accesses random, so this reaches further.
 constexpr size_t kPositionPrefetchDistance = 24;
-constexpr size_t kHashRing = 32; // more than the distance, a power of two
+constexpr size_t kHashRing = 32;  // more than the distance, a power of two
 static_assert(kHashRing > kPositionPrefetchDistance, "a key must live until its lookup");
 
 // First pass of both welds, over the corners in index-list order: one slot per distinct
@@ -118,12 +114,10 @@ static_assert(kHashRing > kPositionPrefetchDistance, "a key must live until its 
 // call to collect goes on where the last one ended.
 class PositionCollector {
 public:
-    PositionCollector(ListView<ModelVertex> vertices,
-                      ListView<uint32_t> indices, bool infinitiesMatch,
+    PositionCollector(ListView<ModelVertex> vertices, ListView<uint32_t> indices, bool infinitiesMatch,
                       SlotStore& slots, std::vector<uint32_t>& slotOfCorner)
-        : vertex_(vertices.data()), index_(indices.data()), infinitiesMatch_(infinitiesMatch),
-          slots_(slots), slotOfCorner_(slotOfCorner),
-          positions_(expectedPositions(indices.size()), slots) {}
+        : vertex_(vertices.data()), index_(indices.data()), infinitiesMatch_(infinitiesMatch), slots_(slots),
+          slotOfCorner_(slotOfCorner), positions_(expectedPositions(indices.size()), slots) {}
 
     // Corners up to end - 1. Each new finite position is noted in isolation, when given: its
     // bitmap accesses overlap with the table's.
@@ -139,16 +133,12 @@ public:
             Prepared& ahead = prepared[i % kHashRing];
             ahead.key = PositionKey::of(p);
             ahead.hash = ahead.key.hash();
-            if (!isolation)
-                positions_.prefetchEntry(ahead.hash);
-            else if (positions_.prefetch(ahead.hash) && ahead.key.finite())
-                isolation->prefetch(p);
+            if (!isolation) positions_.prefetchEntry(ahead.hash);
+            else if (positions_.prefetch(ahead.hash) && ahead.key.finite()) isolation->prefetch(p);
         };
-        for (size_t i = next_; i < next_ + kPositionPrefetchDistance && i < end; ++i)
-            prefetch(i);
+        for (size_t i = next_; i < next_ + kPositionPrefetchDistance && i < end; ++i) prefetch(i);
         for (size_t i = next_; i < end; ++i) {
-            if (i + kPositionPrefetchDistance < end)
-                prefetch(i + kPositionPrefetchDistance);
+            if (i + kPositionPrefetchDistance < end) prefetch(i + kPositionPrefetchDistance);
             const ModelVertex& corner = vertex_[index_[i]];
             const float* p = corner.position;
             const PositionKey key = prepared[i % kHashRing].key;
@@ -163,8 +153,7 @@ public:
                 if (k == kNone) {
                     k = slots_.append(p);
                     positions_.insert(k, hash);
-                    if (isolation && key.finite())
-                        isolation->add(p);
+                    if (isolation && key.finite()) isolation->add(p);
                 }
             }
             float* sum = slots_[k].normal;
@@ -192,10 +181,8 @@ private:
 };
 
 // The whole first pass; returns whether any corner has an infinite coordinate.
-bool collectPositions(ListView<ModelVertex> vertices,
-                      ListView<uint32_t> indices, bool infinitiesMatch,
-                      SlotStore& slots, std::vector<uint32_t>& slotOfCorner,
-                      IsolationFilter* isolation) {
+bool collectPositions(ListView<ModelVertex> vertices, ListView<uint32_t> indices, bool infinitiesMatch,
+                      SlotStore& slots, std::vector<uint32_t>& slotOfCorner, IsolationFilter* isolation) {
     PositionCollector collector(vertices, indices, infinitiesMatch, slots, slotOfCorner);
     collector.collect(indices.size(), isolation);
     return collector.sawInfinity();
@@ -204,12 +191,12 @@ bool collectPositions(ListView<ModelVertex> vertices,
 // Pass 2 of the weld: the welded vertex of each distinct position, in slot order, for slots
 // 0 .. end - 1. A position that matches no earlier creating position creates the next welded
 // vertex; welded indices grow with the slots of their creating positions, so the smallest
-// matching slot is the first entry a scan of the cells in creation order would meet. Only finite slots are looked
-// up and entered; a slot with a NaN or infinite coordinate creates a welded vertex of its own.
-// After each slot s, stop(s) may end the pass early: the result is then false.
+// matching slot is the first entry a scan of the cells in creation order would meet. Only finite slots are
+// looked up and entered; a slot with a NaN or infinite coordinate creates a welded vertex of its own. After
+// each slot s, stop(s) may end the pass early: the result is then false.
 template <class Grid, class Stop>
-bool weldPositions(const SlotStore& slots, uint32_t end, Grid& grid,
-                   std::vector<uint32_t>& weldedOfSlot, uint32_t& weldedCount, Stop& stop) {
+bool weldPositions(const SlotStore& slots, uint32_t end, Grid& grid, std::vector<uint32_t>& weldedOfSlot,
+                   uint32_t& weldedCount, Stop& stop) {
     weldedCount = 0;
     typename Grid::Query ahead[kPrefetchDistance];
     const auto prepareAhead = [&](uint32_t s) {
@@ -218,12 +205,11 @@ bool weldPositions(const SlotStore& slots, uint32_t end, Grid& grid,
             grid.prefetch(ahead[s % kPrefetchDistance]);
         }
     };
-    for (uint32_t s = 0; s < kPrefetchDistance; ++s)
-        prepareAhead(s);
+    for (uint32_t s = 0; s < kPrefetchDistance; ++s) prepareAhead(s);
     for (uint32_t s = 0; s < end; ++s) {
         uint32_t welded;
         if (!isFinite(slots[s].position)) {
-            welded = weldedCount++; // matches nothing, and nothing will match it
+            welded = weldedCount++;  // matches nothing, and nothing will match it
         } else {
             const float* p = slots[s].position;
             const typename Grid::Query q = ahead[s % kPrefetchDistance];
@@ -237,8 +223,7 @@ bool weldPositions(const SlotStore& slots, uint32_t end, Grid& grid,
         }
         weldedOfSlot[s] = welded;
         prepareAhead(s + kPrefetchDistance);
-        if (stop(s))
-            return false;
+        if (stop(s)) return false;
     }
     return true;
 }
@@ -259,8 +244,7 @@ void weldCandidates(const SlotStore& slots, const std::vector<uint32_t>& candida
             grid.prefetch(ahead[i % kPrefetchDistance]);
         }
     };
-    for (size_t i = 0; i < kPrefetchDistance; ++i)
-        prepareAhead(i);
+    for (size_t i = 0; i < kPrefetchDistance; ++i) prepareAhead(i);
     for (size_t i = 0; i < count; ++i) {
         const uint32_t s = candidates[i];
         const float* p = slots[s].position;
@@ -301,10 +285,8 @@ uint32_t weldSlots(const SlotStore& slots, const SlotSet& candidateSet, uint32_t
     if (!merged.empty()) {
         size_t next = 0;
         for (uint32_t s = 0; s < slots.size(); ++s) {
-            if (next < merged.size() && merged[next] == s)
-                ++next;
-            else
-                weldedOfSlot[s] = s - static_cast<uint32_t>(next);
+            if (next < merged.size() && merged[next] == s) ++next;
+            else weldedOfSlot[s] = s - static_cast<uint32_t>(next);
         }
     }
     return slots.size() - static_cast<uint32_t>(merged.size());
@@ -315,9 +297,9 @@ uint32_t weldSlots(const SlotStore& slots, const SlotSet& candidateSet, uint32_t
 // become the welded vertices in place: a welded vertex is created by its first slot, and no
 // later than that slot. The welded index list holds each corner's slot on entry and its
 // welded index on return.
-void writeWelded(ListView<ModelVertex> vertices, ListView<uint32_t> indices,
-                 SlotStore& slots, const std::vector<uint32_t>& weldedOfSlot,
-                 uint32_t weldedCount, std::vector<uint32_t>& weldedIndices, size_t firstIndex) {
+void writeWelded(ListView<ModelVertex> vertices, ListView<uint32_t> indices, SlotStore& slots,
+                 const std::vector<uint32_t>& weldedOfSlot, uint32_t weldedCount,
+                 std::vector<uint32_t>& weldedIndices, size_t firstIndex) {
     const uint32_t positionCount = slots.size();
     uint32_t created = 0;
     for (uint32_t s = 0; s < positionCount; ++s)
@@ -353,26 +335,23 @@ public:
     CollapseWatch(const std::vector<uint32_t>& slotOfCorner, const std::vector<uint32_t>& weldedOfSlot)
         : slotOfCorner_(slotOfCorner.data()), weldedOfSlot_(weldedOfSlot.data()),
           triangles_(slotOfCorner.size() / 3) {
-        for (size_t t = 0; t < triangles_; ++t)
-            distinct_ += distinctSlots(&slotOfCorner_[3 * t]);
+        for (size_t t = 0; t < triangles_; ++t) distinct_ += distinctSlots(&slotOfCorner_[3 * t]);
     }
 
     // A watch over the first corners / 3 triangles of a model of modelTriangles triangles, of
     // which no more than all can have distinct positions.
     CollapseWatch(const uint32_t* slotOfCorner, size_t corners, const std::vector<uint32_t>& weldedOfSlot,
                   size_t modelTriangles)
-        : slotOfCorner_(slotOfCorner), weldedOfSlot_(weldedOfSlot.data()),
-          triangles_(corners / 3), distinct_(modelTriangles) {}
+        : slotOfCorner_(slotOfCorner), weldedOfSlot_(weldedOfSlot.data()), triangles_(corners / 3),
+          distinct_(modelTriangles) {}
 
     // Slots 0 .. s are welded; true once the model is known to collapse.
     bool operator()(uint32_t s) {
         for (; next_ < triangles_; ++next_) {
             const uint32_t* t = &slotOfCorner_[3 * next_];
-            if (std::max(t[0], std::max(t[1], t[2])) > s)
-                break;
+            if (std::max(t[0], std::max(t[1], t[2])) > s) break;
             if (distinctSlots(t)) {
-                const uint32_t a = weldedOfSlot_[t[0]], b = weldedOfSlot_[t[1]],
-                               c = weldedOfSlot_[t[2]];
+                const uint32_t a = weldedOfSlot_[t[0]], b = weldedOfSlot_[t[1]], c = weldedOfSlot_[t[2]];
                 collapsed_ += a == b || b == c || a == c;
             }
         }
@@ -382,9 +361,7 @@ public:
     bool collapsed() const { return collapsed_ * 100 > distinct_; }
 
 private:
-    static bool distinctSlots(const uint32_t* t) {
-        return t[0] != t[1] && t[1] != t[2] && t[0] != t[2];
-    }
+    static bool distinctSlots(const uint32_t* t) { return t[0] != t[1] && t[1] != t[2] && t[0] != t[2]; }
 
     const uint32_t* slotOfCorner_;
     const uint32_t* weldedOfSlot_;
@@ -434,27 +411,23 @@ std::optional<uint32_t> findCandidates(const SlotStore& slots, size_t corners, S
         }
         const PartRange range = slotRange(part - check);
         for (size_t s = range.begin; s < range.end; ++s)
-            if (isFinite(slots[uint32_t(s)].position))
-                isolation.addShared(slots[uint32_t(s)].position);
+            if (isFinite(slots[uint32_t(s)].position)) isolation.addShared(slots[uint32_t(s)].position);
     });
-    if (collapsed)
-        return std::nullopt;
+    if (collapsed) return std::nullopt;
     std::vector<uint32_t> found(parts);
     runParts(parts, [&](unsigned part) {
         const PartRange range = slotRange(part);
         found[part] = isolation.candidates(slots, uint32_t(range.begin), uint32_t(range.end), candidates);
     });
     uint32_t total = 0;
-    for (uint32_t f : found)
-        total += f;
+    for (uint32_t f : found) total += f;
     return total;
 }
 
 // Passes 2 and 3 after the first pass. With checkCollapse (the start-up's weld, after a first
 // pass without infinite coordinates), a model that welding crushed gets the exact weld
 // instead, which is the slots as they are; the result says whether it did.
-bool weldAfterFirstPass(ListView<ModelVertex> vertices,
-                        ListView<uint32_t> indices, SlotStore& slots,
+bool weldAfterFirstPass(ListView<ModelVertex> vertices, ListView<uint32_t> indices, SlotStore& slots,
                         const SlotSet& candidates, uint32_t candidateCount, bool checkCollapse,
                         std::vector<uint32_t>& weldedIndices, size_t firstIndex) {
     // No candidates: no slot merges, every slot is a welded vertex of its own and its sums
@@ -482,7 +455,7 @@ bool weldAfterFirstPass(ListView<ModelVertex> vertices,
     return false;
 }
 
-} // namespace
+}  // namespace
 
 void weldVertices(ListView<ModelVertex> vertices, ListView<uint32_t> indices,
                   std::vector<ModelVertex>& weldedVertices, std::vector<uint32_t>& weldedIndices) {
@@ -497,8 +470,7 @@ void weldVertices(ListView<ModelVertex> vertices, ListView<uint32_t> indices,
         collectPositionsInParts(vertices, indices, false, parts, slots, weldedIndices);
         SlotSet candidates(slots.size());
         const uint32_t candidateCount = *findCandidates(slots, indices.size(), candidates);
-        weldAfterFirstPass(vertices, indices, slots, candidates, candidateCount, false,
-                           weldedIndices, 0);
+        weldAfterFirstPass(vertices, indices, slots, candidates, candidateCount, false, weldedIndices, 0);
         return;
     }
     const size_t firstIndex = weldedIndices.size();
@@ -511,14 +483,12 @@ void weldVertices(ListView<ModelVertex> vertices, ListView<uint32_t> indices,
     // then the output.
     SlotSet candidates(slots.size());
     const uint32_t candidateCount = isolation.candidates(slots, candidates);
-    weldAfterFirstPass(vertices, indices, slots, candidates, candidateCount, false,
-                       weldedIndices, firstIndex);
+    weldAfterFirstPass(vertices, indices, slots, candidates, candidateCount, false, weldedIndices,
+                       firstIndex);
 }
 
-void weldVerticesExact(ListView<ModelVertex> vertices,
-                       ListView<uint32_t> indices,
-                       std::vector<ModelVertex>& weldedVertices,
-                       std::vector<uint32_t>& weldedIndices) {
+void weldVerticesExact(ListView<ModelVertex> vertices, ListView<uint32_t> indices,
+                       std::vector<ModelVertex>& weldedVertices, std::vector<uint32_t>& weldedIndices) {
     assert(weldedVertices.empty() && weldedIndices.empty() && "the outputs must be empty");
     assert(validIndices(vertices, indices) && "every index must name an input vertex");
     // Equal positions share a cell, and the entries of a cell never hold two equal positions,
@@ -535,8 +505,7 @@ void weldVerticesExact(ListView<ModelVertex> vertices,
     finishSlots(slots);
 }
 
-bool weldCollapsedModel(ListView<ModelVertex> vertices,
-                        ListView<uint32_t> indices,
+bool weldCollapsedModel(ListView<ModelVertex> vertices, ListView<uint32_t> indices,
                         const std::vector<uint32_t>& weldedIndices) {
     const auto samePosition = [](const float* a, const float* b) {
         return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
@@ -548,25 +517,20 @@ bool weldCollapsedModel(ListView<ModelVertex> vertices,
         const float* a = vertices[indices[3 * t]].position;
         const float* b = vertices[indices[3 * t + 1]].position;
         const float* c = vertices[indices[3 * t + 2]].position;
-        if (samePosition(a, b) || samePosition(b, c) || samePosition(a, c))
-            continue;
+        if (samePosition(a, b) || samePosition(b, c) || samePosition(a, c)) continue;
         ++distinct;
         const uint32_t* w = &weldedIndices[3 * t];
-        if (w[0] == w[1] || w[1] == w[2] || w[0] == w[2])
-            ++collapsed;
+        if (w[0] == w[1] || w[1] == w[2] || w[0] == w[2]) ++collapsed;
     }
     return collapsed * 100 > distinct;
 }
 
 // The start-up's choice made plainly: weldVertices, and weldVerticesExact when that crushed
 // the model (into emptied outputs).
-static bool weldBothWays(ListView<ModelVertex> vertices,
-                         ListView<uint32_t> indices,
-                         std::vector<ModelVertex>& weldedVertices,
-                         std::vector<uint32_t>& weldedIndices) {
+static bool weldBothWays(ListView<ModelVertex> vertices, ListView<uint32_t> indices,
+                         std::vector<ModelVertex>& weldedVertices, std::vector<uint32_t>& weldedIndices) {
     weldVertices(vertices, indices, weldedVertices, weldedIndices);
-    if (!weldCollapsedModel(vertices, indices, weldedIndices))
-        return false;
+    if (!weldCollapsedModel(vertices, indices, weldedIndices)) return false;
     weldedVertices.clear();
     weldedIndices.clear();
     weldVerticesExact(vertices, indices, weldedVertices, weldedIndices);
@@ -611,16 +575,14 @@ bool weldModel(ListView<ModelVertex> vertices, ListView<uint32_t> indices,
     }
     reserveMore(weldedIndices, indices.size());
     auto slots = std::make_unique<SlotStore>(weldedVertices, indices.size());
-    auto collector =
-        std::make_unique<PositionCollector>(vertices, indices, false, *slots, weldedIndices);
+    auto collector = std::make_unique<PositionCollector>(vertices, indices, false, *slots, weldedIndices);
 
     // A crushed model is crushed almost everywhere: its first sixteenth alone usually shows
     // it, and then the exact weld is the first pass with nothing else.
     const size_t firstCorners = indices.size() / 16 / 3 * 3;
     collector->collect(firstCorners, nullptr);
-    if (!collector->sawInfinity() &&
-        firstCornersCollapse(*slots, slots->size(), weldedIndices.data(), weldedIndices.size(),
-                             indices.size() / 3)) {
+    if (!collector->sawInfinity() && firstCornersCollapse(*slots, slots->size(), weldedIndices.data(),
+                                                          weldedIndices.size(), indices.size() / 3)) {
         collector->collect(indices.size(), nullptr);
         if (!collector->sawInfinity()) {
             collector.reset();
@@ -630,16 +592,15 @@ bool weldModel(ListView<ModelVertex> vertices, ListView<uint32_t> indices,
     } else if (!collector->sawInfinity()) {
         // The rest, with the positions so far and all later ones noted for isolation.
         auto isolation = std::make_unique<IsolationFilter>(expectedPositions(indices.size()));
-        for (uint32_t s = 0; s < slots->size(); ++s)
-            isolation->add((*slots)[s].position);
+        for (uint32_t s = 0; s < slots->size(); ++s) isolation->add((*slots)[s].position);
         collector->collect(indices.size(), isolation.get());
         if (!collector->sawInfinity()) {
             collector.reset();
             SlotSet candidates(slots->size());
             const uint32_t candidateCount = isolation->candidates(*slots, candidates);
             isolation.reset();
-            return weldAfterFirstPass(vertices, indices, *slots, candidates, candidateCount,
-                                      true, weldedIndices, 0);
+            return weldAfterFirstPass(vertices, indices, *slots, candidates, candidateCount, true,
+                                      weldedIndices, 0);
         }
     }
 

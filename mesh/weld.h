@@ -24,16 +24,13 @@ void weldVertices(ListView<ModelVertex> vertices, ListView<uint32_t> indices,
 
 // The same procedure and outputs, but a corner joins only a welded vertex whose position
 // equals its own (float ==, per component: -0 equals 0, NaN equals nothing).
-void weldVerticesExact(ListView<ModelVertex> vertices,
-                       ListView<uint32_t> indices,
-                       std::vector<ModelVertex>& weldedVertices,
-                       std::vector<uint32_t>& weldedIndices);
+void weldVerticesExact(ListView<ModelVertex> vertices, ListView<uint32_t> indices,
+                       std::vector<ModelVertex>& weldedVertices, std::vector<uint32_t>& weldedIndices);
 
 // True when welding crushed the model: more than 1 % of the triangles whose three corners had
 // distinct positions ended with fewer than three distinct welded indices. This happens to
 // models drawn in units so small that neighbouring corners lie within the merging distance.
-bool weldCollapsedModel(ListView<ModelVertex> vertices,
-                        ListView<uint32_t> indices,
+bool weldCollapsedModel(ListView<ModelVertex> vertices, ListView<uint32_t> indices,
                         const std::vector<uint32_t>& weldedIndices);
 
 // The weld of the start-up: weldVertices, and when that crushed the model (weldCollapsedModel)

@@ -37,8 +37,7 @@ public:
     ZeroedArray() = default;
     explicit ZeroedArray(size_t count, ZeroedPages pages = ZeroedPages::lazily)
         : data_(static_cast<T*>(allocateZeroed(count * sizeof(T), pages))), count_(count) {
-        if (!data_)
-            throw std::bad_alloc();
+        if (!data_) throw std::bad_alloc();
     }
     ZeroedArray(ZeroedArray&& other) noexcept : data_(other.data_), count_(other.count_) {
         other.data_ = nullptr;
@@ -66,19 +65,14 @@ inline bool isFinite(const float* p) {
     return (x & y & z) != 0;
 }
 
-inline bool hasInfinity(const float* p) {
-    return std::isinf(p[0]) || std::isinf(p[1]) || std::isinf(p[2]);
-}
+inline bool hasInfinity(const float* p) { return std::isinf(p[0]) || std::isinf(p[1]) || std::isinf(p[2]); }
 
-inline bool hasNaN(const float* p) {
-    return std::isnan(p[0]) || std::isnan(p[1]) || std::isnan(p[2]);
-}
+inline bool hasNaN(const float* p) { return std::isnan(p[0]) || std::isnan(p[1]) || std::isnan(p[2]); }
 
 // One component of a cell key: the coordinate truncated toward zero to a signed 32-bit
 // integer, low 16 bits; 0 for NaN, infinities and coordinates outside the 32-bit range.
 inline uint64_t cellComponent(float c) {
-    if (!(c >= -2147483648.0f && c < 2147483648.0f))
-        return 0;
+    if (!(c >= -2147483648.0f && c < 2147483648.0f)) return 0;
     return static_cast<uint16_t>(static_cast<int32_t>(c));
 }
 
@@ -104,8 +98,7 @@ inline uint64_t mix(uint64_t h) {
 
 inline size_t powerOfTwoAtLeast(size_t minimum) {
     size_t capacity = 16;
-    while (capacity < minimum)
-        capacity *= 2;
+    while (capacity < minimum) capacity *= 2;
     return capacity;
 }
 
@@ -124,22 +117,20 @@ constexpr double kHashedCellsPerUnit = 64.0;
 // will do, and the float bits are one.
 struct FineAxis {
     int64_t cell;
-    int64_t low;  // first neighbour offset to visit: -1 or 0
-    int64_t high; // last neighbour offset to visit: 0 or +1
+    int64_t low;   // first neighbour offset to visit: -1 or 0
+    int64_t high;  // last neighbour offset to visit: 0 or +1
 };
 
 inline __attribute__((always_inline)) FineAxis fineAxis(float c, double cellsPerUnit) {
-    const double reach = kReachUnits * cellsPerUnit; // in fine cells, below 1
+    const double reach = kReachUnits * cellsPerUnit;  // in fine cells, below 1
     const double scaled = static_cast<double>(c) * cellsPerUnit;
     if (std::fabs(scaled) < 0x1p56) {
         // floor without a library call: exact, as |scaled| < 2^56 fits int64 and every
         // double of that size above 2^53 is a whole number already
         int64_t floor = static_cast<int64_t>(scaled);
-        if (static_cast<double>(floor) > scaled)
-            --floor;
+        if (static_cast<double>(floor) > scaled) --floor;
         const double fraction = scaled - static_cast<double>(floor);
-        return {floor, fraction < reach ? -1 : 0,
-                fraction > 1.0 - reach ? 1 : 0};
+        return {floor, fraction < reach ? -1 : 0, fraction > 1.0 - reach ? 1 : 0};
     }
     uint32_t bits;
     std::memcpy(&bits, &c, sizeof bits);
@@ -152,4 +143,4 @@ inline uint64_t fineCellHash(int64_t x, int64_t y, int64_t z) {
                uint64_t(z) * 0x165667B19E3779F9ull);
 }
 
-} // namespace weld_tables
+}  // namespace weld_tables

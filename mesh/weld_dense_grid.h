@@ -57,12 +57,11 @@ public:
             if (!(std::fabs(double(lowest[a]) * kCellsPerUnit) < 0x1p52 &&
                   std::fabs(double(highest[a]) * kCellsPerUnit) < 0x1p52))
                 return false;
-            origin_[a] = fineAxis(lowest[a], kCellsPerUnit).cell - 1; // one empty cell below
-            extent_[a] = fineAxis(highest[a], kCellsPerUnit).cell + 2 - origin_[a]; // and above
+            origin_[a] = fineAxis(lowest[a], kCellsPerUnit).cell - 1;                // one empty cell below
+            extent_[a] = fineAxis(highest[a], kCellsPerUnit).cell + 2 - origin_[a];  // and above
             cells *= double(extent_[a]);
         }
-        if (cells > double(cellLimit))
-            return false;
+        if (cells > double(cellLimit)) return false;
         stride_[0] = 1;
         stride_[1] = static_cast<size_t>(extent_[0]);
         stride_[2] = static_cast<size_t>(extent_[0] * extent_[1]);
@@ -70,15 +69,11 @@ public:
         // previous one ends.
         const size_t count = static_cast<size_t>(cells);
         start_.reset(new uint32_t[count + 1]);
-        for (size_t i = 0; i <= count; ++i)
-            start_[i] = 0;
-        for (uint32_t s : candidates)
-            ++start_[prepare(slots[s].position).cell + 1];
-        for (size_t i = 0; i < count; ++i)
-            start_[i + 1] += start_[i];
+        for (size_t i = 0; i <= count; ++i) start_[i] = 0;
+        for (uint32_t s : candidates) ++start_[prepare(slots[s].position).cell + 1];
+        for (size_t i = 0; i < count; ++i) start_[i + 1] += start_[i];
         end_.reset(new uint32_t[count]);
-        for (size_t i = 0; i < count; ++i)
-            end_[i] = start_[i];
+        for (size_t i = 0; i < count; ++i) end_[i] = start_[i];
         // Lookups read whole lanes of kLanes entries; the last lanes may run past the final
         // run, into padding that never matches.
         const size_t room = candidates.size() + kLanes;
@@ -136,8 +131,8 @@ public:
         const Words none = splat(kNone ^ 0x80000000u);
         Words best = none;
         for (int c = 0; c < 8; ++c) {
-            const size_t cell = q.cell + (c & 1 ? q.step[0] : 0) + (c & 2 ? q.step[1] : 0) +
-                                (c & 4 ? q.step[2] : 0);
+            const size_t cell =
+                q.cell + (c & 1 ? q.step[0] : 0) + (c & 2 ? q.step[1] : 0) + (c & 4 ? q.step[2] : 0);
             // The last lanes of a run may read into the next one, or into room not yet
             // filled (NaN, never within reach). Entries of other runs are inserted ones too:
             // if one matches, a scan of the cells in creation order would meet it too, and the smallest
@@ -191,12 +186,12 @@ private:
     int64_t origin_[3] = {0, 0, 0};
     int64_t extent_[3] = {0, 0, 0};
     size_t stride_[3] = {0, 0, 0};
-    std::unique_ptr<uint32_t[]> start_; // first entry of each cell's run
-    std::unique_ptr<uint32_t[]> end_;   // one past the last entry so far
+    std::unique_ptr<uint32_t[]> start_;  // first entry of each cell's run
+    std::unique_ptr<uint32_t[]> end_;    // one past the last entry so far
     // The entries, one array per field, in runs by cell.
     std::unique_ptr<float[]> xs_, ys_, zs_;
-    std::unique_ptr<uint32_t[]> keyLow_, keyHigh_; // unit cell key
+    std::unique_ptr<uint32_t[]> keyLow_, keyHigh_;  // unit cell key
     std::unique_ptr<uint32_t[]> slot_;
 };
 
-} // namespace weld_tables
+}  // namespace weld_tables

@@ -12,10 +12,10 @@
 
 namespace weld_tables {
 
-// Chained spatial hash over the creating positions of the finite welded vertices. Buckets keep no key: fine cells that share a bucket only add
-// candidates, which the exact test then rejects. In front of the buckets sits a bitmap of
-// occupied fine cells: in a model whose vertices lie far apart compared to a fine cell, almost
-// every neighbour cell is empty, and one bit says so.
+// Chained spatial hash over the creating positions of the finite welded vertices. Buckets keep no key: fine
+// cells that share a bucket only add candidates, which the exact test then rejects. In front of the buckets
+// sits a bitmap of occupied fine cells: in a model whose vertices lie far apart compared to a fine cell,
+// almost every neighbour cell is empty, and one bit says so.
 class FineGrid {
 public:
     // A position's fine cells, prepared ahead of its lookup so that its memory can be fetched
@@ -32,8 +32,7 @@ public:
 
     static Query prepare(const float* p) {
         Query q;
-        for (int a = 0; a < 3; ++a)
-            q.axis[a] = fineAxis(p[a], kHashedCellsPerUnit);
+        for (int a = 0; a < 3; ++a) q.axis[a] = fineAxis(p[a], kHashedCellsPerUnit);
         q.ownHash = cellHash(q.axis[0].cell, q.axis[1].cell, q.axis[2].cell);
         return q;
     }
@@ -51,17 +50,14 @@ public:
         for (int64_t dz = z.low; dz <= z.high; ++dz)
             for (int64_t dy = y.low; dy <= y.high; ++dy)
                 for (int64_t dx = x.low; dx <= x.high; ++dx) {
-                    const uint64_t h = (dx | dy | dz) == 0
-                                           ? q.ownHash
-                                           : cellHash(x.cell + dx, y.cell + dy, z.cell + dz);
-                    if (!occupied(h))
-                        continue;
+                    const uint64_t h =
+                        (dx | dy | dz) == 0 ? q.ownHash : cellHash(x.cell + dx, y.cell + dy, z.cell + dz);
+                    if (!occupied(h)) continue;
                     // Chains run in ascending slot order: the first match in a chain is its
                     // smallest, and nothing from best on can improve the result.
                     for (uint32_t k = buckets_[h & mask_].head; k < best;) {
                         const Node& e = nodes_[k];
-                        if (withinMergeDistance(e.position, p) && cellKey(e.position) == key)
-                            best = k;
+                        if (withinMergeDistance(e.position, p) && cellKey(e.position) == key) best = k;
                         k = e.next;
                     }
                 }
@@ -89,10 +85,8 @@ private:
         const uint64_t bit = (h >> 32) & bitMask_;
         bits_[bit >> 6] |= uint64_t(1) << (bit & 63);
         Bucket& bucket = buckets_[h & mask_];
-        if (bucket.head == kNone)
-            bucket.head = k;
-        else
-            nodes_[bucket.tail].next = k;
+        if (bucket.head == kNone) bucket.head = k;
+        else nodes_[bucket.tail].next = k;
         bucket.tail = k;
         nodes_[k].next = kNone;
     }
@@ -101,19 +95,17 @@ private:
     void allocate(size_t buckets) {
         buckets_.reset(new Bucket[buckets]);
         adviseLargePages(buckets_.get(), buckets * sizeof(Bucket));
-        for (size_t i = 0; i < buckets; ++i)
-            buckets_[i] = {kNone, kNone};
+        for (size_t i = 0; i < buckets; ++i) buckets_[i] = {kNone, kNone};
         mask_ = buckets - 1;
         const size_t words = buckets * 8 / 64;
         bits_.reset(new uint64_t[words]);
-        for (size_t i = 0; i < words; ++i)
-            bits_[i] = 0;
+        for (size_t i = 0; i < words; ++i) bits_[i] = 0;
         bitMask_ = buckets * 8 - 1;
     }
 
     struct Bucket {
-        uint32_t head; // smallest slot of the chain
-        uint32_t tail; // largest slot of the chain
+        uint32_t head;  // smallest slot of the chain
+        uint32_t tail;  // largest slot of the chain
     };
 
     // A linked position, in one flat array so that a chain step is a single load.
@@ -129,4 +121,4 @@ private:
     size_t bitMask_ = 0;
 };
 
-} // namespace weld_tables
+}  // namespace weld_tables

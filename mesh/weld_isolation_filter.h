@@ -50,9 +50,9 @@ public:
 
     // Fetches early the bitmap words that add(p) reads first.
     void prefetch(const float* p) const {
-        const uint64_t bit = bitOf(fineAxis(p[0], kHashedCellsPerUnit).cell,
-                                   fineAxis(p[1], kHashedCellsPerUnit).cell,
-                                   fineAxis(p[2], kHashedCellsPerUnit).cell);
+        const uint64_t bit =
+            bitOf(fineAxis(p[0], kHashedCellsPerUnit).cell, fineAxis(p[1], kHashedCellsPerUnit).cell,
+                  fineAxis(p[2], kHashedCellsPerUnit).cell);
         __builtin_prefetch(&marked_[bit >> 6]);
         __builtin_prefetch(&crowded_[bit >> 6]);
     }
@@ -60,8 +60,7 @@ public:
     // Notes a finite position: each distinct position once.
     void add(const float* p) {
         forEachCellBit(p, [this](uint64_t bit) {
-            if (test(marked_, bit))
-                set(crowded_, bit);
+            if (test(marked_, bit)) set(crowded_, bit);
             set(marked_, bit);
         });
     }
@@ -104,21 +103,18 @@ public:
         uint64_t own[kAhead];
         const auto ownBit = [&](uint32_t s) {
             const float* p = slots[s].position;
-            if (!isFinite(p))
-                return kNoBit;
-            const uint64_t bit = bitOf(fineAxis(p[0], kHashedCellsPerUnit).cell,
-                                       fineAxis(p[1], kHashedCellsPerUnit).cell,
-                                       fineAxis(p[2], kHashedCellsPerUnit).cell);
+            if (!isFinite(p)) return kNoBit;
+            const uint64_t bit =
+                bitOf(fineAxis(p[0], kHashedCellsPerUnit).cell, fineAxis(p[1], kHashedCellsPerUnit).cell,
+                      fineAxis(p[2], kHashedCellsPerUnit).cell);
             __builtin_prefetch(&crowded_[bit >> 6]);
             return bit;
         };
-        for (uint32_t s = begin; s < begin + kAhead && s < end; ++s)
-            own[s % kAhead] = ownBit(s);
+        for (uint32_t s = begin; s < begin + kAhead && s < end; ++s) own[s % kAhead] = ownBit(s);
         uint32_t found = 0;
         for (uint32_t s = begin; s < end; ++s) {
             const uint64_t bit = own[s % kAhead];
-            if (s + kAhead < end)
-                own[(s + kAhead) % kAhead] = ownBit(s + kAhead);
+            if (s + kAhead < end) own[(s + kAhead) % kAhead] = ownBit(s + kAhead);
             if (bit != kNoBit && test(crowded_, bit)) {
                 result.add(s);
                 ++found;
@@ -128,16 +124,15 @@ public:
     }
 
 private:
-    static constexpr int kBlockShift = 5; // 32 fine cells per block side
+    static constexpr int kBlockShift = 5;  // 32 fine cells per block side
     static constexpr uint64_t kBlockMask = (1u << kBlockShift) - 1;
     static constexpr size_t kPageBits = size_t(1) << (3 * kBlockShift);
     static constexpr size_t kPageWords = kPageBits / 64;
-    static constexpr uint64_t kNoBit = ~uint64_t(0); // a slot that is not finite
+    static constexpr uint64_t kNoBit = ~uint64_t(0);  // a slot that is not finite
 
     uint64_t bitOf(int64_t x, int64_t y, int64_t z) const {
         // Arithmetic shifts: blocks below zero are blocks like any other.
-        const uint64_t page =
-            fineCellHash(x >> kBlockShift, y >> kBlockShift, z >> kBlockShift) & pageMask_;
+        const uint64_t page = fineCellHash(x >> kBlockShift, y >> kBlockShift, z >> kBlockShift) & pageMask_;
         // Within the page, each 64-byte line holds a cube of 8 x 8 x 8 cells, so that a
         // position's cell and its neighbours mostly share one line.
         const uint64_t ux = uint64_t(x), uy = uint64_t(y), uz = uint64_t(z);
@@ -151,8 +146,8 @@ private:
     static void set(Words& map, uint64_t bit) { map[bit >> 6] |= uint64_t(1) << (bit & 63); }
 
     uint64_t pageMask_;
-    Words marked_;  // cells of this bit touched by the reach of some position
-    Words crowded_; // by more than one
+    Words marked_;   // cells of this bit touched by the reach of some position
+    Words crowded_;  // by more than one
 };
 
-} // namespace weld_tables
+}  // namespace weld_tables

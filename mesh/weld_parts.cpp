@@ -31,7 +31,7 @@ namespace {
 // Corners and slots whose table entries are fetched early, as in the one-thread pass.
 constexpr size_t kAhead = 24;
 constexpr size_t kBatch = 512;
-constexpr uint8_t kOwnPart = 255; // a slot of its own (NaN): never looked up
+constexpr uint8_t kOwnPart = 255;  // a slot of its own (NaN): never looked up
 
 bool ownSlot(const float* p, const PositionKey& key, bool infinitiesMatch) {
     return !key.finite() && (!infinitiesMatch || hasNaN(p));
@@ -58,8 +58,7 @@ struct RangeSlots {
 // Step 1 for corners begin .. end - 1: local slots into r, each corner's local slot into
 // slotOfCorner.
 void collectRange(const ModelVertex* vertex, const uint32_t* index, size_t begin, size_t end,
-                  bool infinitiesMatch, unsigned mergeParts, RangeSlots& r,
-                  uint32_t* slotOfCorner) {
+                  bool infinitiesMatch, unsigned mergeParts, RangeSlots& r, uint32_t* slotOfCorner) {
     SlotStore& slots = *r.store;
     PositionTable<> positions((end - begin) / 6 + 16, slots);
     struct Prepared {
@@ -72,11 +71,9 @@ void collectRange(const ModelVertex* vertex, const uint32_t* index, size_t begin
         ahead.hash = ahead.key.hash();
         positions.prefetchEntry(ahead.hash);
     };
-    for (size_t i = begin; i < begin + kAhead && i < end; ++i)
-        prefetch(i);
+    for (size_t i = begin; i < begin + kAhead && i < end; ++i) prefetch(i);
     for (size_t i = begin; i < end; ++i) {
-        if (i + kAhead < end)
-            prefetch(i + kAhead);
+        if (i + kAhead < end) prefetch(i + kAhead);
         const ModelVertex& corner = vertex[index[i]];
         const float* p = corner.position;
         const Prepared& here = prepared[i % (kAhead + 1)];
@@ -111,15 +108,14 @@ size_t gatherPart(const uint8_t* part, size_t count, uint8_t q, size_t& next, ui
     for (; k + 8 <= count && n + 8 <= kBatch; k += 8) {
         uint64_t word;
         std::memcpy(&word, part + k, sizeof word);
-        const uint64_t x = word ^ pattern;                      // zero bytes: slots of part q
-        uint64_t zero = ~(((x & kLow7) + kLow7) | x | kLow7);   // their top bits, exactly
+        const uint64_t x = word ^ pattern;                     // zero bytes: slots of part q
+        uint64_t zero = ~(((x & kLow7) + kLow7) | x | kLow7);  // their top bits, exactly
         for (; zero != 0; zero &= zero - 1)
             batch[n++] = static_cast<uint32_t>(k + (__builtin_ctzll(zero) >> 3));
     }
-    if (n + 8 <= kBatch) // the last few, once there is room for them
+    if (n + 8 <= kBatch)  // the last few, once there is room for them
         for (; k < count; ++k)
-            if (part[k] == q)
-                batch[n++] = static_cast<uint32_t>(k);
+            if (part[k] == q) batch[n++] = static_cast<uint32_t>(k);
     next = k;
     return n;
 }
@@ -143,9 +139,8 @@ struct OriginSlots {
 // part's distinct positions.
 void mergePart(std::vector<RangeSlots>& ranges, uint8_t q, std::vector<Origin>& origin) {
     size_t expected = 0;
-    for (const RangeSlots& r : ranges)
-        expected += r.part.size();
-    expected = expected / ranges.size() + 16; // about this part's share; the table can grow
+    for (const RangeSlots& r : ranges) expected += r.part.size();
+    expected = expected / ranges.size() + 16;  // about this part's share; the table can grow
     const OriginSlots distinct{ranges, origin};
     PositionTable<OriginSlots> positions(expected, distinct);
     uint32_t batch[kBatch];
@@ -159,17 +154,14 @@ void mergePart(std::vector<RangeSlots>& ranges, uint8_t q, std::vector<Origin>& 
             const size_t n = gatherPart(r.part.data(), r.part.size(), q, next, batch);
             for (size_t j = 0; j < n; ++j) {
                 // The part's slots lie spread over the range's list: each one a line of its own.
-                if (j + kAhead < n)
-                    __builtin_prefetch(local[batch[j + kAhead]].position);
+                if (j + kAhead < n) __builtin_prefetch(local[batch[j + kAhead]].position);
                 keys[j] = PositionKey::of(local[batch[j]].position);
                 hashes[j] = keys[j].hash();
-                if (j >= kAhead)
-                    continue;
+                if (j >= kAhead) continue;
                 positions.prefetchEntry(hashes[j]);
             }
             for (size_t j = 0; j < n; ++j) {
-                if (j + kAhead < n)
-                    positions.prefetchEntry(hashes[j + kAhead]);
+                if (j + kAhead < n) positions.prefetchEntry(hashes[j + kAhead]);
                 const uint32_t k = batch[j];
                 uint32_t m = positions.find(keys[j], hashes[j]);
                 if (m == kNone) {
@@ -184,12 +176,10 @@ void mergePart(std::vector<RangeSlots>& ranges, uint8_t q, std::vector<Origin>& 
     }
 }
 
-} // namespace
+}  // namespace
 
-bool collectPositionsInParts(ListView<ModelVertex> vertices,
-                             ListView<uint32_t> indices, bool infinitiesMatch,
-                             unsigned parts, SlotStore& slots,
-                             std::vector<uint32_t>& slotOfCorner) {
+bool collectPositionsInParts(ListView<ModelVertex> vertices, ListView<uint32_t> indices, bool infinitiesMatch,
+                             unsigned parts, SlotStore& slots, std::vector<uint32_t>& slotOfCorner) {
     parts = std::min(parts, 254u);
     const size_t corners = indices.size();
     slotOfCorner.reserve(corners);
@@ -222,8 +212,7 @@ bool collectPositionsInParts(ListView<ModelVertex> vertices,
         r.merged.resize(r.part.size());
         r.begins.resize(r.part.size());
         r.slot.resize(r.part.size());
-        for (size_t k = 0; k < r.part.size(); ++k)
-            r.begins[k] = r.part[k] == kOwnPart;
+        for (size_t k = 0; k < r.part.size(); ++k) r.begins[k] = r.part[k] == kOwnPart;
     });
 
     // 2. Merge, then the slots that begin numbered in range order.
@@ -231,14 +220,13 @@ bool collectPositionsInParts(ListView<ModelVertex> vertices,
     runParts(parts, [&](unsigned q) { mergePart(ranges, static_cast<uint8_t>(q), origins[q]); });
     std::vector<uint32_t> firstSlot(parts + 1, 0);
     for (unsigned ri = 0; ri < parts; ++ri)
-        firstSlot[ri + 1] = firstSlot[ri] + static_cast<uint32_t>(std::count(
-                                                 ranges[ri].begins.begin(), ranges[ri].begins.end(), 1));
+        firstSlot[ri + 1] = firstSlot[ri] + static_cast<uint32_t>(std::count(ranges[ri].begins.begin(),
+                                                                             ranges[ri].begins.end(), 1));
     runParts(parts, [&](unsigned ri) {
         RangeSlots& r = ranges[ri];
         uint32_t s = firstSlot[ri];
         for (size_t k = 0; k < r.begins.size(); ++k)
-            if (r.begins[k])
-                r.slot[k] = s++;
+            if (r.begins[k]) r.slot[k] = s++;
     });
     runParts(parts, [&](unsigned ri) {
         RangeSlots& r = ranges[ri];
@@ -271,8 +259,7 @@ bool collectPositionsInParts(ListView<ModelVertex> vertices,
         for (size_t i = range.begin; i < range.end; ++i) {
             const uint32_t k = slotOf[i];
             slotOf[i] = r.slot[k];
-            if (!r.begins[k])
-                r.pending.push_back(static_cast<uint32_t>(i));
+            if (!r.begins[k]) r.pending.push_back(static_cast<uint32_t>(i));
         }
         r.store.reset();
         std::vector<ModelVertex>().swap(r.list);
@@ -293,4 +280,4 @@ bool collectPositionsInParts(ListView<ModelVertex> vertices,
     return infinite;
 }
 
-} // namespace weld_tables
+}  // namespace weld_tables

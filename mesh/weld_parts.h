@@ -20,9 +20,7 @@ namespace weld_tables {
 // Each part runs the one-thread pass over a range of corners of its own; the ranges' positions
 // are then merged in range order, and the sums of slots that span ranges finished range after
 // range (weld_parts.cpp says how).
-bool collectPositionsInParts(ListView<ModelVertex> vertices,
-                             ListView<uint32_t> indices, bool infinitiesMatch,
-                             unsigned parts, SlotStore& slots,
-                             std::vector<uint32_t>& slotOfCorner);
+bool collectPositionsInParts(ListView<ModelVertex> vertices, ListView<uint32_t> indices, bool infinitiesMatch,
+                             unsigned parts, SlotStore& slots, std::vector<uint32_t>& slotOfCorner);
 
-} // namespace weld_tables
+}  // namespace weld_tables

@@ -16,7 +16,7 @@ namespace weld_tables {
 inline uint32_t floatBits(float f) {
     uint32_t bits;
     std::memcpy(&bits, &f, sizeof bits);
-    return (bits << 1) == 0 ? 0 : bits; // -0 and 0 are the same position
+    return (bits << 1) == 0 ? 0 : bits;  // -0 and 0 are the same position
 }
 
 // A position as the exact-position table compares it: the bits of each coordinate, with -0
@@ -38,9 +38,7 @@ struct PositionKey {
         return mix(xy * 0x9E3779B97F4A7C15ull ^ z * 0xC2B2AE3D27D4EB4Full);
     }
 
-    bool operator==(const PositionKey& o) const {
-        return ((x ^ o.x) | (y ^ o.y) | (z ^ o.z)) == 0;
-    }
+    bool operator==(const PositionKey& o) const { return ((x ^ o.x) | (y ^ o.y) | (z ^ o.z)) == 0; }
 };
 
 // Exact-position table: maps the position of a corner seen before to its slot. Open
@@ -58,8 +56,7 @@ struct PositionKey {
 template <class Slots = SlotStore>
 class PositionTable {
 public:
-    PositionTable(size_t expected, const Slots& slots)
-        : slots_(slots), recent_(new Entry[kRecentSize]()) {
+    PositionTable(size_t expected, const Slots& slots) : slots_(slots), recent_(new Entry[kRecentSize]()) {
         allocate(powerOfTwoAtLeast(expected * 4 / 3 + 16));
     }
 
@@ -68,8 +65,7 @@ public:
     // position is likely new.
     bool prefetch(uint64_t hash) const {
         const Entry& recent = recent_[recentIndex(hash)];
-        if (recent.tag == tagOf(hash) && recent.slotPlusOne != 0)
-            return false;
+        if (recent.tag == tagOf(hash) && recent.slotPlusOne != 0) return false;
         __builtin_prefetch(&entries_[hash & mask_]);
         return true;
     }
@@ -86,8 +82,7 @@ public:
             return recent.slotPlusOne - 1;
         for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
             const Entry& entry = entries_[i];
-            if (entry.slotPlusOne == 0)
-                return kNone;
+            if (entry.slotPlusOne == 0) return kNone;
             if (entry.tag == tag && PositionKey::of(slots_[entry.slotPlusOne - 1].position) == key) {
                 recent = entry;
                 return entry.slotPlusOne - 1;
@@ -97,8 +92,7 @@ public:
 
     // Adds the position of slot, which find() did not know; it becomes recent.
     void insert(uint32_t slot, uint64_t hash) {
-        if (used_ + 1 > (mask_ + 1) / 4 * 3)
-            grow();
+        if (used_ + 1 > (mask_ + 1) / 4 * 3) grow();
         place(slot + 1, hash);
         recent_[recentIndex(hash)] = {tagOf(hash), slot + 1};
         ++used_;
@@ -124,8 +118,7 @@ private:
 
     void place(uint32_t slotPlusOne, uint64_t hash) {
         size_t i = hash & mask_;
-        while (entries_[i].slotPlusOne != 0)
-            i = (i + 1) & mask_;
+        while (entries_[i].slotPlusOne != 0) i = (i + 1) & mask_;
         entries_[i].tag = tagOf(hash);
         entries_[i].slotPlusOne = slotPlusOne;
     }
@@ -136,8 +129,7 @@ private:
         allocate(oldCapacity * 2);
         for (size_t i = 0; i < oldCapacity; ++i)
             if (old[i].slotPlusOne != 0)
-                place(old[i].slotPlusOne,
-                      PositionKey::of(slots_[old[i].slotPlusOne - 1].position).hash());
+                place(old[i].slotPlusOne, PositionKey::of(slots_[old[i].slotPlusOne - 1].position).hash());
     }
 
     const Slots& slots_;
@@ -147,4 +139,4 @@ private:
     size_t used_ = 0;
 };
 
-} // namespace weld_tables
+}  // namespace weld_tables

@@ -25,8 +25,7 @@ public:
         : list_(list), first_(list.size()) {
         list.reserve(first_ + cornerCount);
         counts_.reserve(cornerCount);
-        if (!largePages)
-            return;
+        if (!largePages) return;
         adviseLargePages(list.data() + first_, cornerCount * sizeof(ModelVertex));
         adviseLargePages(counts_.data(), cornerCount * sizeof(uint32_t));
     }
@@ -42,7 +41,7 @@ public:
     // Written in place, coordinate by coordinate: a vertex put together on the stack came
     // back in loads that straddled its stores.
     uint32_t append(const float* position) {
-        ModelVertex& slot = list_.emplace_back(); // zeroed: no normals summed yet
+        ModelVertex& slot = list_.emplace_back();  // zeroed: no normals summed yet
         slot.position[0] = position[0];
         slot.position[1] = position[1];
         slot.position[2] = position[2];
@@ -52,7 +51,10 @@ public:
 
     // Makes the slots count in all: the first ones stay as they are, the rest are dropped, or
     // new ones are zeroed for their owners to fill in.
-    void resize(uint32_t count) { list_.resize(first_ + count); counts_.resize(count); }
+    void resize(uint32_t count) {
+        list_.resize(first_ + count);
+        counts_.resize(count);
+    }
 
     // Where the next slot goes: the list's room beyond its slots.
     ModelVertex* room() { return list_.data() + list_.size(); }
@@ -66,4 +68,4 @@ private:
     std::vector<uint32_t> counts_;
 };
 
-} // namespace weld_tables
+}  // namespace weld_tables

@@ -20,15 +20,13 @@ public:
     explicit operator bool() const { return pointer != nullptr; }
 
     // For creating calls: the holder is emptied and its slot handed out.
-    T** operator&()
-    {
+    T** operator&() {
         reset();
         return &pointer;
     }
 
     // Releases the object, if any, and becomes empty.
-    void reset()
-    {
+    void reset() {
         if (pointer != nullptr) {
             T* object = pointer;
             pointer = nullptr;

@@ -20,8 +20,8 @@ constexpr char kSpecularPower[] = "specPower";
 constexpr char kSpecularStrength[] = "specEff";
 constexpr char kModelAlpha[] = "modelAlpha";
 constexpr char kBlurTapCount[] = "blurUVCount";
-constexpr char kBlurStep[] = "blurUVUnit";         // one texel across or down
+constexpr char kBlurStep[] = "blurUVUnit";  // one texel across or down
 constexpr char kBrightnessPower[] = "brightnessPower";
-constexpr char kSourceTexture[] = "tex";           // what a quad pass reads
+constexpr char kSourceTexture[] = "tex";  // what a quad pass reads
 
 }  // namespace effect_names

@@ -21,8 +21,8 @@ constexpr double kNearestW = 1e-6;
 // any three of them is an exact small integer.
 constexpr int kDirectionCount = 13;
 constexpr int kDirections[kDirectionCount][3] = {
-    {1, 0, 0}, {0, 1, 0},  {0, 0, 1},  {1, 1, 0},  {1, -1, 0}, {1, 0, 1},  {1, 0, -1},
-    {0, 1, 1}, {0, 1, -1}, {1, 1, 1},  {1, 1, -1}, {1, -1, 1}, {-1, 1, 1},
+    {1, 0, 0}, {0, 1, 0},  {0, 0, 1}, {1, 1, 0},  {1, -1, 0}, {1, 0, 1},  {1, 0, -1},
+    {0, 1, 1}, {0, 1, -1}, {1, 1, 1}, {1, 1, -1}, {1, -1, 1}, {-1, 1, 1},
 };
 
 // One plane of the hull: normal . p <= offset.
@@ -33,8 +33,7 @@ struct Plane {
 
 // The corner where planes a, b and c meet (Cramer's rule); false when two of them are parallel
 // or the three share a line.
-bool meet(const Plane& a, const Plane& b, const Plane& c, std::array<double, 3>& corner)
-{
+bool meet(const Plane& a, const Plane& b, const Plane& c, std::array<double, 3>& corner) {
     auto det = [](const double* u, const double* v, const double* w) {
         return u[0] * (v[1] * w[2] - v[2] * w[1]) - u[1] * (v[0] * w[2] - v[2] * w[0]) +
                u[2] * (v[0] * w[1] - v[1] * w[0]);
@@ -61,8 +60,7 @@ struct PixelBox {
 D3D10_RECT emptyRect() { return D3D10_RECT{0, 0, 0, 0}; }
 
 // The box widened by x and y pixels, rounded outwards and clamped to the target.
-D3D10_RECT widened(const PixelBox& box, double x, double y)
-{
+D3D10_RECT widened(const PixelBox& box, double x, double y) {
     const double size = kRenderTargetSize;
     D3D10_RECT rect;
     rect.left = static_cast<LONG>(std::clamp(std::floor(box.left - x), 0.0, size));
@@ -74,15 +72,14 @@ D3D10_RECT widened(const PixelBox& box, double x, double y)
 
 // The pixel rectangle around the projected corners of the hull; false when a corner is behind
 // the eye or a value is not finite.
-bool projectHull(const ModelHull& hull, const D3DXMATRIX& m, PixelBox& out)
-{
+bool projectHull(const ModelHull& hull, const D3DXMATRIX& m, PixelBox& out) {
     out = {DBL_MAX, DBL_MAX, -DBL_MAX, -DBL_MAX};
     for (const std::array<double, 3>& p : hull.corners) {
         // Row vectors: clip = (p, 1) x M.
         double clip[4];
         for (int column = 0; column < 4; ++column) {
-            clip[column] = p[0] * m.m[0][column] + p[1] * m.m[1][column] + p[2] * m.m[2][column] +
-                           m.m[3][column];
+            clip[column] =
+                p[0] * m.m[0][column] + p[1] * m.m[1][column] + p[2] * m.m[2][column] + m.m[3][column];
         }
         if (!std::isfinite(clip[0]) || !std::isfinite(clip[1]) || !(clip[3] > kNearestW)) return false;
         // Clip y = +1 is the top row.
@@ -99,13 +96,11 @@ bool projectHull(const ModelHull& hull, const D3DXMATRIX& m, PixelBox& out)
 
 }  // namespace
 
-D3D10_RECT wholeTarget()
-{
+D3D10_RECT wholeTarget() {
     return D3D10_RECT{0, 0, static_cast<LONG>(kRenderTargetSize), static_cast<LONG>(kRenderTargetSize)};
 }
 
-ModelHull modelHull(const std::vector<ModelVertex>& vertices, bool hasTriangles)
-{
+ModelHull modelHull(const std::vector<ModelVertex>& vertices, bool hasTriangles) {
     ModelHull hull;
     hull.hasModel = hasTriangles;
     if (!hasTriangles || vertices.empty()) return hull;
@@ -146,9 +141,9 @@ ModelHull modelHull(const std::vector<ModelVertex>& vertices, bool hasTriangles)
                 const float a = x[i + k], b = y[i + k], c = z[i + k];
                 poison[k] += (a + b + c) * 0.0f;
                 // Along kDirections, in its order.
-                const float value[kDirectionCount] = {a,     b,     c,     a + b,     a - b,
-                                                      a + c, a - c, b + c, b - c,     a + b + c,
-                                                      a + b - c,    a - b + c,        b + c - a};
+                const float value[kDirectionCount] = {a,         b,         c,        a + b, a - b,
+                                                      a + c,     a - c,     b + c,    b - c, a + b + c,
+                                                      a + b - c, a - b + c, b + c - a};
                 for (int direction = 0; direction < kDirectionCount; ++direction) {
                     const float v = value[direction];
                     highest[direction][k] = highest[direction][k] < v ? v : highest[direction][k];
@@ -204,8 +199,8 @@ ModelHull modelHull(const std::vector<ModelVertex>& vertices, bool hasTriangles)
             for (size_t c = b + 1; c < count; ++c) {
                 std::array<double, 3> corner;
                 if (!meet(planes[a], planes[b], planes[c], corner)) continue;
-                bool inside = std::isfinite(corner[0]) && std::isfinite(corner[1]) &&
-                              std::isfinite(corner[2]);
+                bool inside =
+                    std::isfinite(corner[0]) && std::isfinite(corner[1]) && std::isfinite(corner[2]);
                 for (size_t p = 0; inside && p < count; ++p) {
                     const Plane& plane = planes[p];
                     inside = plane.normal[0] * corner[0] + plane.normal[1] * corner[1] +
@@ -222,8 +217,7 @@ ModelHull modelHull(const std::vector<ModelVertex>& vertices, bool hasTriangles)
     return hull;
 }
 
-GlowReach glowReach(const ModelHull& hull, const D3DXMATRIX& worldViewProjection, int blurTapCount)
-{
+GlowReach glowReach(const ModelHull& hull, const D3DXMATRIX& worldViewProjection, int blurTapCount) {
     if (!hull.hasModel) return GlowReach{emptyRect(), emptyRect()};
     PixelBox pixels;
     if (!hull.bounded || !projectHull(hull, worldViewProjection, pixels)) {

@@ -15,8 +15,7 @@ constexpr int kBlurTapCount = 40;
 constexpr float kBrightnessPower = 10.0f;
 constexpr float kFieldOfView = 0.5235988f;  // pi / 6, vertical
 
-ID3D10EffectVariable* variable(const RenderResources& resources, const char* name)
-{
+ID3D10EffectVariable* variable(const RenderResources& resources, const char* name) {
     return resources.effect->GetVariableByName(name);
 }
 
@@ -25,8 +24,7 @@ ID3D10EffectVariable* variable(const RenderResources& resources, const char* nam
 // passes' rasterizer state has the scissor test on: they write only inside `within`.
 void drawQuadPass(const RenderResources& resources, ID3D10EffectTechnique* technique,
                   ID3D10RenderTargetView* target, ID3D10ShaderResourceView* source, const char* name,
-                  const D3D10_RECT& within)
-{
+                  const D3D10_RECT& within) {
     ID3D10Device* device = resources.device.get();
     variable(resources, effect_names::kSourceTexture)->AsShaderResource()->SetResource(source);
     ID3D10RenderTargetView* targets[1] = {target};
@@ -38,8 +36,7 @@ void drawQuadPass(const RenderResources& resources, ID3D10EffectTechnique* techn
 
 }  // namespace
 
-FrameMatrices frameMatrices(const RenderResources& resources, const ViewState& view)
-{
+FrameMatrices frameMatrices(const RenderResources& resources, const ViewState& view) {
     D3DXMATRIX yawRotation;
     D3DXMATRIX world;
     D3DXMatrixRotationY(&yawRotation, view.yaw);
@@ -57,8 +54,7 @@ FrameMatrices frameMatrices(const RenderResources& resources, const ViewState& v
     return matrices;
 }
 
-void clearTargets(const RenderResources& resources)
-{
+void clearTargets(const RenderResources& resources) {
     ID3D10Device* device = resources.device.get();
     device->RSSetViewports(1, &resources.viewport);
     device->ClearRenderTargetView(resources.backBufferView.get(), kBackBufferClear);
@@ -67,8 +63,7 @@ void clearTargets(const RenderResources& resources)
     device->ClearDepthStencilView(resources.depthView.get(), D3D10_CLEAR_DEPTH, 1.0f, 0);
 }
 
-void drawModel(const RenderResources& resources, const ViewState& view, const FrameMatrices& matrices)
-{
+void drawModel(const RenderResources& resources, const ViewState& view, const FrameMatrices& matrices) {
     ID3D10Device* device = resources.device.get();
     ID3D10RenderTargetView* modelTargets[2] = {resources.backBufferView.get(),
                                                resources.targets[0].renderView.get()};
@@ -82,8 +77,12 @@ void drawModel(const RenderResources& resources, const ViewState& view, const Fr
     device->IASetInputLayout(resources.modelLayout.get());
     device->IASetPrimitiveTopology(D3D10_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
 
-    variable(resources, effect_names::kWorldView)->AsMatrix()->SetMatrix(const_cast<float*>(static_cast<const float*>(matrices.worldView)));
-    variable(resources, effect_names::kWorldViewProjection)->AsMatrix()->SetMatrix(const_cast<float*>(static_cast<const float*>(matrices.worldViewProjection)));
+    variable(resources, effect_names::kWorldView)
+        ->AsMatrix()
+        ->SetMatrix(const_cast<float*>(static_cast<const float*>(matrices.worldView)));
+    variable(resources, effect_names::kWorldViewProjection)
+        ->AsMatrix()
+        ->SetMatrix(const_cast<float*>(static_cast<const float*>(matrices.worldViewProjection)));
     variable(resources, effect_names::kSpecularPower)->AsScalar()->SetFloat(view.specPower);
     variable(resources, effect_names::kSpecularStrength)->AsScalar()->SetFloat(view.specEff);
     variable(resources, effect_names::kModelAlpha)->AsScalar()->SetFloat(view.modelAlpha);
@@ -94,8 +93,7 @@ void drawModel(const RenderResources& resources, const ViewState& view, const Fr
     }
 }
 
-void bindQuad(const RenderResources& resources)
-{
+void bindQuad(const RenderResources& resources) {
     ID3D10Device* device = resources.device.get();
     ID3D10Buffer* quadBuffers[1] = {resources.quadVertexBuffer.get()};
     UINT quadStride = sizeof(QuadVertex);
@@ -106,8 +104,7 @@ void bindQuad(const RenderResources& resources)
 }
 
 void blurGlowPass(const RenderResources& resources, ID3D10EffectTechnique* blurTechnique,
-                  BlurDirection direction, const GlowReach& reach)
-{
+                  BlurDirection direction, const GlowReach& reach) {
     // Across: target 0 into target 1; down: back into target 0, around the model's box.
     const bool across = direction == BlurDirection::kAcross;
     const OffscreenTarget& source = resources.targets[across ? 0 : 1];
@@ -120,8 +117,7 @@ void blurGlowPass(const RenderResources& resources, ID3D10EffectTechnique* blurT
                  effect_names::kBlurPass, across ? reach.across : reach.around);
 }
 
-void composeGlow(const RenderResources& resources, const GlowReach& reach)
-{
+void composeGlow(const RenderResources& resources, const GlowReach& reach) {
     variable(resources, effect_names::kBrightnessPower)->AsScalar()->SetFloat(kBrightnessPower);
     drawQuadPass(resources, resources.technique, resources.backBufferView.get(),
                  resources.targets[0].shaderView.get(), effect_names::kCompositePass, reach.around);
@@ -129,14 +125,12 @@ void composeGlow(const RenderResources& resources, const GlowReach& reach)
 
 namespace {
 
-GlowReach reachOf(const RenderResources& resources, const FrameMatrices& matrices)
-{
+GlowReach reachOf(const RenderResources& resources, const FrameMatrices& matrices) {
     return glowReach(resources.modelHull, matrices.worldViewProjection, kBlurTapCount);
 }
 
 void drawPasses(const RenderResources& resources, const ViewState& view, const FrameMatrices& matrices,
-                const GlowReach& reach, ID3D10EffectTechnique* blurTechnique)
-{
+                const GlowReach& reach, ID3D10EffectTechnique* blurTechnique) {
     clearTargets(resources);
     drawModel(resources, view, matrices);
     bindQuad(resources);
@@ -146,39 +140,31 @@ void drawPasses(const RenderResources& resources, const ViewState& view, const F
 }
 
 // Present waits for the vertical blank.
-void present(const RenderResources& resources)
-{
-    resources.swapChain->Present(1, 0);
-}
+void present(const RenderResources& resources) { resources.swapChain->Present(1, 0); }
 
 }  // namespace
 
-GlowReach frameGlowReach(const RenderResources& resources, const ViewState& view)
-{
+GlowReach frameGlowReach(const RenderResources& resources, const ViewState& view) {
     return reachOf(resources, frameMatrices(resources, view));
 }
 
-void renderFrameWithin(const RenderResources& resources, const ViewState& view, const GlowReach& reach)
-{
+void renderFrameWithin(const RenderResources& resources, const ViewState& view, const GlowReach& reach) {
     FrameMatrices matrices = frameMatrices(resources, view);
     drawPasses(resources, view, matrices, reach, resources.technique);
     present(resources);
 }
 
 void drawFrameBlurringWith(const RenderResources& resources, const ViewState& view,
-                           ID3D10EffectTechnique* blurTechnique)
-{
+                           ID3D10EffectTechnique* blurTechnique) {
     FrameMatrices matrices = frameMatrices(resources, view);
     drawPasses(resources, view, matrices, reachOf(resources, matrices), blurTechnique);
 }
 
-void drawFrame(const RenderResources& resources, const ViewState& view)
-{
+void drawFrame(const RenderResources& resources, const ViewState& view) {
     drawFrameBlurringWith(resources, view, resources.technique);
 }
 
-void renderFrame(const RenderResources& resources, const ViewState& view)
-{
+void renderFrame(const RenderResources& resources, const ViewState& view) {
     drawFrame(resources, view);
     present(resources);
 }

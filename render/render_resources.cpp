@@ -29,8 +29,7 @@ const D3D10_INPUT_ELEMENT_DESC kQuadElements[2] = {
 
 // Byte size of count elements of elementSize bytes, or false when it does not fit a
 // D3D10_BUFFER_DESC::ByteWidth.
-bool bufferByteWidth(size_t count, size_t elementSize, UINT& byteWidth)
-{
+bool bufferByteWidth(size_t count, size_t elementSize, UINT& byteWidth) {
     if (count > std::numeric_limits<UINT>::max() / elementSize) {
         return false;
     }
@@ -39,8 +38,7 @@ bool bufferByteWidth(size_t count, size_t elementSize, UINT& byteWidth)
 }
 
 // A single-level texture of the render targets' size with default usage.
-D3D10_TEXTURE2D_DESC targetSizedTextureDesc(DXGI_FORMAT format, UINT bindFlags)
-{
+D3D10_TEXTURE2D_DESC targetSizedTextureDesc(DXGI_FORMAT format, UINT bindFlags) {
     D3D10_TEXTURE2D_DESC desc = {};
     desc.Width = kRenderTargetSize;
     desc.Height = kRenderTargetSize;
@@ -58,8 +56,7 @@ D3D10_TEXTURE2D_DESC targetSizedTextureDesc(DXGI_FORMAT format, UINT bindFlags)
 
 // An immutable-after-creation buffer with default usage, filled from data.
 bool createFilledBuffer(ID3D10Device* device, UINT byteWidth, UINT bindFlags, const void* data,
-                        ID3D10Buffer** ppBuffer)
-{
+                        ID3D10Buffer** ppBuffer) {
     D3D10_BUFFER_DESC desc = {};
     desc.ByteWidth = byteWidth;
     desc.Usage = D3D10_USAGE_DEFAULT;
@@ -75,8 +72,7 @@ bool createFilledBuffer(ID3D10Device* device, UINT byteWidth, UINT bindFlags, co
 
 // A start-up step that fails says why in one line in the debugger output, as the effect's
 // build errors do; the user sees nothing.
-bool failedBecause(const std::string& why)
-{
+bool failedBecause(const std::string& why) {
     OutputDebugStringA((std::string(effect_names::kFile) + ": " + why + "\n").c_str());
     return false;
 }
@@ -84,10 +80,9 @@ bool failedBecause(const std::string& why)
 // The input layout for the pass at passIndex of technique, validated against its signature.
 bool createPassLayout(ID3D10Device* device, ID3D10EffectTechnique* technique, UINT passIndex,
                       const D3D10_INPUT_ELEMENT_DESC* elements, UINT elementCount,
-                      ID3D10InputLayout** ppLayout)
-{
-    const std::string passName = "pass " + std::to_string(passIndex) + " of technique \"" +
-                                 effect_names::kTechnique + "\"";
+                      ID3D10InputLayout** ppLayout) {
+    const std::string passName =
+        "pass " + std::to_string(passIndex) + " of technique \"" + effect_names::kTechnique + "\"";
     ID3D10EffectPass* pass = technique->GetPassByIndex(passIndex);
     if (pass == nullptr || !pass->IsValid()) {
         return failedBecause("the effect has no " + passName);
@@ -104,8 +99,7 @@ bool createPassLayout(ID3D10Device* device, ID3D10EffectTechnique* technique, UI
 }  // namespace
 
 bool RenderResources::create(HWND window, const std::vector<ModelVertex>& weldedVertices,
-                             const std::vector<uint32_t>& weldedIndices, const ModelBounds& bounds)
-{
+                             const std::vector<uint32_t>& weldedIndices, const ModelBounds& bounds) {
     if (!createDeviceAndSwapChain(window) || !createBackBufferTarget() || !createDepthBuffer()) {
         return false;
     }
@@ -120,19 +114,15 @@ bool RenderResources::create(HWND window, const std::vector<ModelVertex>& welded
 }
 
 // The device and its swap chain on the default adapter, no debug layer.
-bool RenderResources::createDeviceAndSwapChain(HWND window)
-{
+bool RenderResources::createDeviceAndSwapChain(HWND window) {
     DXGI_SWAP_CHAIN_DESC swapChainDesc = programSwapChainDesc(window);
     return SUCCEEDED(D3D10CreateDeviceAndSwapChain(nullptr, D3D10_DRIVER_TYPE_HARDWARE, nullptr, 0,
-                                                   D3D10_SDK_VERSION, &swapChainDesc, &swapChain,
-                                                   &device));
+                                                   D3D10_SDK_VERSION, &swapChainDesc, &swapChain, &device));
 }
 
 // The back buffer and its view, bound as the only render target until the frame binds its own.
-bool RenderResources::createBackBufferTarget()
-{
-    if (FAILED(swapChain->GetBuffer(0, IID_ID3D10Texture2D,
-                                    reinterpret_cast<void**>(&backBuffer)))) {
+bool RenderResources::createBackBufferTarget() {
+    if (FAILED(swapChain->GetBuffer(0, IID_ID3D10Texture2D, reinterpret_cast<void**>(&backBuffer)))) {
         return false;
     }
     if (FAILED(device->CreateRenderTargetView(backBuffer.get(), nullptr, &backBufferView))) {
@@ -144,10 +134,8 @@ bool RenderResources::createBackBufferTarget()
 }
 
 // Depth only, no stencil, for the model pass.
-bool RenderResources::createDepthBuffer()
-{
-    D3D10_TEXTURE2D_DESC depthDesc = targetSizedTextureDesc(DXGI_FORMAT_D32_FLOAT,
-                                                            D3D10_BIND_DEPTH_STENCIL);
+bool RenderResources::createDepthBuffer() {
+    D3D10_TEXTURE2D_DESC depthDesc = targetSizedTextureDesc(DXGI_FORMAT_D32_FLOAT, D3D10_BIND_DEPTH_STENCIL);
     if (FAILED(device->CreateTexture2D(&depthDesc, nullptr, &depthTexture))) {
         return false;
     }
@@ -155,13 +143,11 @@ bool RenderResources::createDepthBuffer()
     depthViewDesc.Format = depthDesc.Format;
     depthViewDesc.ViewDimension = D3D10_DSV_DIMENSION_TEXTURE2D;
     depthViewDesc.Texture2D.MipSlice = 0;
-    return SUCCEEDED(device->CreateDepthStencilView(depthTexture.get(), &depthViewDesc,
-                                                    &depthView));
+    return SUCCEEDED(device->CreateDepthStencilView(depthTexture.get(), &depthViewDesc, &depthView));
 }
 
 // The whole target, full depth range; the frame sets it.
-void RenderResources::describeViewport()
-{
+void RenderResources::describeViewport() {
     viewport.TopLeftX = 0;
     viewport.TopLeftY = 0;
     viewport.Width = kRenderTargetSize;
@@ -173,33 +159,29 @@ void RenderResources::describeViewport()
 // The welded model's vertices and indices. A model without triangles gets no buffers (a
 // buffer of zero bytes cannot be created) and the frame draws nothing of it.
 bool RenderResources::createModelBuffers(const std::vector<ModelVertex>& weldedVertices,
-                                         const std::vector<uint32_t>& weldedIndices)
-{
+                                         const std::vector<uint32_t>& weldedIndices) {
     UINT vertexBytes = 0;
     UINT indexBytes = 0;
     if (!bufferByteWidth(weldedVertices.size(), sizeof(ModelVertex), vertexBytes) ||
         !bufferByteWidth(weldedIndices.size(), sizeof(uint32_t), indexBytes)) {
         return false;
     }
-    if (vertexBytes > 0 &&
-        !createFilledBuffer(device.get(), vertexBytes, D3D10_BIND_VERTEX_BUFFER,
-                            weldedVertices.data(), &modelVertexBuffer)) {
+    if (vertexBytes > 0 && !createFilledBuffer(device.get(), vertexBytes, D3D10_BIND_VERTEX_BUFFER,
+                                               weldedVertices.data(), &modelVertexBuffer)) {
         return false;
     }
     modelIndexCount = static_cast<uint32_t>(weldedIndices.size());
-    return indexBytes == 0 ||
-           createFilledBuffer(device.get(), indexBytes, D3D10_BIND_INDEX_BUFFER,
-                              weldedIndices.data(), &modelIndexBuffer);
+    return indexBytes == 0 || createFilledBuffer(device.get(), indexBytes, D3D10_BIND_INDEX_BUFFER,
+                                                 weldedIndices.data(), &modelIndexBuffer);
 }
 
 // The effect, from the current directory. Its build errors go to the debugger output
 // unchanged; the user sees nothing.
-bool RenderResources::createEffect()
-{
+bool RenderResources::createEffect() {
     ComHolder<ID3D10Blob> errors;
     const HRESULT hr = D3DX10CreateEffectFromFileA(effect_names::kFile, nullptr, nullptr, "fx_4_0",
-                                                   D3D10_SHADER_ENABLE_STRICTNESS, 0, device.get(),
-                                                   nullptr, nullptr, &effect, &errors, nullptr);
+                                                   D3D10_SHADER_ENABLE_STRICTNESS, 0, device.get(), nullptr,
+                                                   nullptr, &effect, &errors, nullptr);
     if (hr == D3D10_ERROR_FILE_NOT_FOUND) {
         return failedBecause("the effect file cannot be opened in the current directory");
     }
@@ -217,8 +199,7 @@ bool RenderResources::createEffect()
 
 // The technique, and the model's input layout from the signature of its pass 0. An effect
 // without the technique yields an invalid technique object rather than null.
-bool RenderResources::findTechniqueAndModelLayout()
-{
+bool RenderResources::findTechniqueAndModelLayout() {
     technique = effect->GetTechniqueByName(effect_names::kTechnique);
     if (technique == nullptr || !technique->IsValid()) {
         return failedBecause(std::string("the effect has no technique \"") + effect_names::kTechnique + "\"");
@@ -227,8 +208,7 @@ bool RenderResources::findTechniqueAndModelLayout()
 }
 
 // The box centre to the origin, then the file's +Z turned up (+Y).
-void RenderResources::placeModel(const ModelBounds& bounds)
-{
+void RenderResources::placeModel(const ModelBounds& bounds) {
     D3DXMATRIX translation;
     D3DXMATRIX rotation;
     D3DXMatrixTranslation(&translation, -bounds.center[0], -bounds.center[1], -bounds.center[2]);
@@ -237,16 +217,13 @@ void RenderResources::placeModel(const ModelBounds& bounds)
 }
 
 // The two offscreen targets the model pass and the blur passes write, from one description.
-bool RenderResources::createOffscreenTargets()
-{
+bool RenderResources::createOffscreenTargets() {
     D3D10_TEXTURE2D_DESC targetDesc = targetSizedTextureDesc(
         DXGI_FORMAT_R16G16B16A16_FLOAT, D3D10_BIND_RENDER_TARGET | D3D10_BIND_SHADER_RESOURCE);
     for (OffscreenTarget& target : targets) {
         if (FAILED(device->CreateTexture2D(&targetDesc, nullptr, &target.texture)) ||
-            FAILED(device->CreateRenderTargetView(target.texture.get(), nullptr,
-                                                  &target.renderView)) ||
-            FAILED(device->CreateShaderResourceView(target.texture.get(), nullptr,
-                                                    &target.shaderView))) {
+            FAILED(device->CreateRenderTargetView(target.texture.get(), nullptr, &target.renderView)) ||
+            FAILED(device->CreateShaderResourceView(target.texture.get(), nullptr, &target.shaderView))) {
             return false;
         }
     }
@@ -254,15 +231,13 @@ bool RenderResources::createOffscreenTargets()
 }
 
 // The full-screen quad, and its input layout from the signature of pass 1.
-bool RenderResources::createQuad()
-{
-    return createFilledBuffer(device.get(), sizeof(kQuadVertices), D3D10_BIND_VERTEX_BUFFER,
-                              kQuadVertices, &quadVertexBuffer) &&
+bool RenderResources::createQuad() {
+    return createFilledBuffer(device.get(), sizeof(kQuadVertices), D3D10_BIND_VERTEX_BUFFER, kQuadVertices,
+                              &quadVertexBuffer) &&
            createPassLayout(device.get(), technique, 1, kQuadElements, 2, &quadLayout);
 }
 
-void RenderResources::release()
-{
+void RenderResources::release() {
     // Only a complete set (its last object made) has a pipeline worth unbinding.
     if (device && quadLayout) {
         device->ClearState();

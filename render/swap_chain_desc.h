@@ -9,8 +9,7 @@
 constexpr UINT kRenderTargetSize = 800;
 
 // One 16-bit float buffer on the window, windowed, 60 Hz, mode switches allowed.
-inline DXGI_SWAP_CHAIN_DESC programSwapChainDesc(HWND window)
-{
+inline DXGI_SWAP_CHAIN_DESC programSwapChainDesc(HWND window) {
     DXGI_SWAP_CHAIN_DESC desc = {};
     desc.BufferDesc.Width = kRenderTargetSize;
     desc.BufferDesc.Height = kRenderTargetSize;

@@ -9,11 +9,11 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kFlutes = 6;
-constexpr double kKnotRadius = 8.0;   // radius of the torus the knot winds around
-constexpr double kKnotWinding = 3.5;  // radius of the winding about that torus
-constexpr double kTubeRadius = 2.6;   // at the ridges; strands pass 7 units apart
-constexpr double kFluteDepth = 0.18;  // flute bottom at (1 - depth) of the ridge radius
-constexpr double kRidgeCrowding = 0.8; // how much finer the sides get near a ridge
+constexpr double kKnotRadius = 8.0;     // radius of the torus the knot winds around
+constexpr double kKnotWinding = 3.5;    // radius of the winding about that torus
+constexpr double kTubeRadius = 2.6;     // at the ridges; strands pass 7 units apart
+constexpr double kFluteDepth = 0.18;    // flute bottom at (1 - depth) of the ridge radius
+constexpr double kRidgeCrowding = 0.8;  // how much finer the sides get near a ridge
 
 struct Vec {
     double x, y, z;
@@ -34,14 +34,12 @@ Vec knotTangent(double t) {
     const double r = kKnotRadius + kKnotWinding * std::cos(3 * t);
     const double dr = -3 * kKnotWinding * std::sin(3 * t);
     return normalized({dr * std::cos(2 * t) - 2 * r * std::sin(2 * t),
-                       dr * std::sin(2 * t) + 2 * r * std::cos(2 * t),
-                       -3 * kKnotWinding * std::cos(3 * t)});
+                       dr * std::sin(2 * t) + 2 * r * std::cos(2 * t), -3 * kKnotWinding * std::cos(3 * t)});
 }
 
 // Rotation-minimising frame along the closed knot (double reflection), with the small twist
 // that remains after one lap spread evenly over the rings so the tube closes seamlessly.
-void knotFrames(int rings, std::vector<Vec>& centers, std::vector<Vec>& tangents,
-                std::vector<Vec>& normals) {
+void knotFrames(int rings, std::vector<Vec>& centers, std::vector<Vec>& tangents, std::vector<Vec>& normals) {
     centers.resize(rings + 1);
     tangents.resize(rings + 1);
     normals.resize(rings + 1);
@@ -61,8 +59,8 @@ void knotFrames(int rings, std::vector<Vec>& centers, std::vector<Vec>& tangents
         normals[i + 1] = c2 > 0 ? rL - (2 / c2 * dot(v2, rL)) * v2 : rL;
     }
     const Vec& t0 = tangents[0];
-    const double lapTwist = std::atan2(dot(t0, cross(normals[rings], normals[0])),
-                                       dot(normals[rings], normals[0]));
+    const double lapTwist =
+        std::atan2(dot(t0, cross(normals[rings], normals[0])), dot(normals[rings], normals[0]));
     for (int i = 0; i < rings; ++i) {
         const double a = lapTwist * i / rings;
         normals[i] = normalized(std::cos(a) * normals[i] + std::sin(a) * cross(tangents[i], normals[i]));
@@ -89,8 +87,7 @@ void appendRecord(std::vector<char>& out, const Corner& a, const Corner& b, cons
     const double e2[3] = {double(c.p[0]) - a.p[0], double(c.p[1]) - a.p[1], double(c.p[2]) - a.p[2]};
     Vec n = cross({e1[0], e1[1], e1[2]}, {e2[0], e2[1], e2[2]});
     const double length = std::sqrt(dot(n, n));
-    if (length > 0)
-        n = (1 / length) * n;
+    if (length > 0) n = (1 / length) * n;
     float record[12] = {float(n.x), float(n.y), float(n.z)};
     std::memcpy(record + 3, a.p, 12);
     std::memcpy(record + 6, b.p, 12);
@@ -101,7 +98,7 @@ void appendRecord(std::vector<char>& out, const Corner& a, const Corner& b, cons
     out[at + 48] = out[at + 49] = 0;
 }
 
-} // namespace
+}  // namespace
 
 uint64_t sampleModelTriangles(const SampleModelShape& shape) {
     return 2ull * uint64_t(shape.rings) * uint64_t(kFlutes * shape.sidesPerFlute);
@@ -124,8 +121,8 @@ bool writeSampleModel(const char* path, const SampleModelShape& shape) {
         for (int j = 0; j < sides; ++j) {
             double angle, radius;
             crossSection(j, shape.sidesPerFlute, angle, radius);
-            const Vec p = scale * (centers[i] + radius * (std::cos(angle) * normals[i] +
-                                                          std::sin(angle) * binormal));
+            const Vec p =
+                scale * (centers[i] + radius * (std::cos(angle) * normals[i] + std::sin(angle) * binormal));
             grid[size_t(i) * sides + j] = {{float(p.x), float(p.z), float(p.y)}};
         }
     }
@@ -139,15 +136,13 @@ bool writeSampleModel(const char* path, const SampleModelShape& shape) {
         for (int j = 0; j < sides; ++j) {
             const Corner* q[4] = {&at(i, j), &at(i + 1, j), &at(i + 1, j + 1), &at(i, j + 1)};
             Vec v[4];
-            for (int k = 0; k < 4; ++k)
-                v[k] = {q[k]->p[0], q[k]->p[1], q[k]->p[2]};
+            for (int k = 0; k < 4; ++k) v[k] = {q[k]->p[0], q[k]->p[1], q[k]->p[2]};
             volume += dot(v[0], cross(v[1], v[2])) + dot(v[0], cross(v[2], v[3]));
         }
     const bool flip = volume < 0;
 
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (!file)
-        return false;
+    if (!file) return false;
     char header[80] = {};
     std::strncpy(header, "mrtviewer sample model: fluted (2,3) torus knot", sizeof header - 1);
     const uint32_t count = uint32_t(sampleModelTriangles(shape));

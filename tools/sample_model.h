@@ -7,9 +7,9 @@
 #include <cstdint>
 
 struct SampleModelShape {
-    int rings = 720;        // cross-sections along the knot
-    int sidesPerFlute = 18; // vertices per flute around the tube (six flutes)
-    float span = 0.0f;      // largest extent of the model; 0 keeps the natural size (~28)
+    int rings = 720;         // cross-sections along the knot
+    int sidesPerFlute = 18;  // vertices per flute around the tube (six flutes)
+    float span = 0.0f;       // largest extent of the model; 0 keeps the natural size (~28)
 };
 
 // Triangle count of the shape: two per quad of the ring x side grid.

@@ -8,8 +8,8 @@
 // effect is the viewer's with tests/shaders/plain_blur.fx appended) with the plain blur (one
 // fetch per tap, weights worked out per pixel) in place of the viewer's folded one, and each
 // step of the frame alone (render_frame.h's clears, model pass, one blur pass either way,
-// composite), all within the glow's reach of the start-up view. These also count the CPU time of the whole process,
-// llvmpipe's drawing threads included: the work the frame costs the machine.
+// composite), all within the glow's reach of the start-up view. These also count the CPU time of the whole
+// process, llvmpipe's drawing threads included: the work the frame costs the machine.
 //
 // The plain variant runs the very GL programs and sampler the effect built (shared with its
 // context), uploads a uniform block of the same size as often, and sets the pass states the
@@ -84,8 +84,7 @@ struct ProgramFrame {
         window = testsupport::createTestWindow("frame bench (program)", nullptr, kSize, kSize);
         if (!window) return false;
         char* previous = getcwd(nullptr, 0);
-        bool made = chdir(directory) == 0 &&
-                    resources.create(window, vertices, indices, kTorusBounds);
+        bool made = chdir(directory) == 0 && resources.create(window, vertices, indices, kTorusBounds);
         if (previous) {
             if (chdir(previous) != 0) made = false;
             std::free(previous);
@@ -111,7 +110,8 @@ struct PlainBlurEffectDirectory {
         char name[] = "/tmp/frame_bench_XXXXXX";
         if (!mkdtemp(name)) return false;
         path = name;
-        const std::string written = testsupport::writeEffectWithPlainBlur(path + "/", EFFECT_FILE, PLAIN_BLUR_FILE);
+        const std::string written =
+            testsupport::writeEffectWithPlainBlur(path + "/", EFFECT_FILE, PLAIN_BLUR_FILE);
         return std::rename(written.c_str(), effectPath().c_str()) == 0;
     }
     std::string effectPath() const { return path + "/multirendertarget.fx"; }
@@ -438,8 +438,8 @@ void finish(const RenderResources& resources) {
 }
 
 PlainFrame* plainFrame = nullptr;
-ProgramFrame* programFrame = nullptr;       // the torus
-ProgramFrame* programTriangle = nullptr;    // one triangle of it
+ProgramFrame* programFrame = nullptr;     // the torus
+ProgramFrame* programTriangle = nullptr;  // one triangle of it
 // The same two with the plain blur appended to the effect.
 ProgramFrame* blurFrame = nullptr;
 ProgramFrame* blurTriangle = nullptr;
@@ -459,7 +459,12 @@ void BM_FrameThroughLayer(benchmark::State& state) {
 // frame (llvmpipe's threads draw the pixels), and counted in it a 3 s run would take minutes.
 // The warm-up lets llvmpipe compile its shader variants for the state first.
 void frameBenchmarkSettings(benchmark::internal::Benchmark* benchmark) {
-    benchmark->Arg(kModelIndices)->Arg(3)->Unit(benchmark::kMillisecond)->MinTime(3.0)->MinWarmUpTime(1.0)->UseRealTime();
+    benchmark->Arg(kModelIndices)
+        ->Arg(3)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(3.0)
+        ->MinWarmUpTime(1.0)
+        ->UseRealTime();
 }
 BENCHMARK(BM_FrameThroughLayer)->Apply(frameBenchmarkSettings);
 
@@ -542,7 +547,13 @@ void BM_FramePart(benchmark::State& state) {
         finish(resources);
     }
 }
-BENCHMARK(BM_FramePart)->DenseRange(0, kPartCount - 1)->Unit(benchmark::kMillisecond)->MinTime(2.0)->MinWarmUpTime(0.5)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_FramePart)
+    ->DenseRange(0, kPartCount - 1)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->MinWarmUpTime(0.5)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 // Prints the layer's share of the frame time after the table.
 class OverheadReporter : public benchmark::ConsoleReporter {
@@ -565,7 +576,8 @@ public:
             }
             if (name == "BM_FrameThroughLayerPlainBlur" || name == "BM_FrameThroughLayerFoldedBlur" ||
                 name == "BM_FramePart") {
-                figures_[name + "/" + run.run_name.args] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
+                figures_[name + "/" + run.run_name.args] = {run.GetAdjustedRealTime(),
+                                                            run.GetAdjustedCPUTime()};
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -588,13 +600,16 @@ public:
         auto ratio = [&](const char* what, const std::string& after, const std::string& before) {
             auto a = figures_.find(after);
             auto b = figures_.find(before);
-            if (a == figures_.end() || b == figures_.end() || b->second.real <= 0 || b->second.cpu <= 0) return;
-            std::printf("%s, folded / plain blur: %.2fx real (%.2f vs %.2f ms), %.2fx process CPU (%.2f vs %.2f ms)\n",
-                        what, a->second.real / b->second.real, a->second.real, b->second.real,
-                        a->second.cpu / b->second.cpu, a->second.cpu, b->second.cpu);
+            if (a == figures_.end() || b == figures_.end() || b->second.real <= 0 || b->second.cpu <= 0)
+                return;
+            std::printf(
+                "%s, folded / plain blur: %.2fx real (%.2f vs %.2f ms), %.2fx process CPU (%.2f vs %.2f ms)\n",
+                what, a->second.real / b->second.real, a->second.real, b->second.real,
+                a->second.cpu / b->second.cpu, a->second.cpu, b->second.cpu);
         };
         const std::string model = std::to_string(kModelIndices);
-        ratio("frame, whole model", "BM_FrameThroughLayerFoldedBlur/" + model, "BM_FrameThroughLayerPlainBlur/" + model);
+        ratio("frame, whole model", "BM_FrameThroughLayerFoldedBlur/" + model,
+              "BM_FrameThroughLayerPlainBlur/" + model);
         ratio("frame, one triangle", "BM_FrameThroughLayerFoldedBlur/3", "BM_FrameThroughLayerPlainBlur/3");
         ratio("one blur pass", "BM_FramePart/" + std::to_string(kFoldedBlurPass),
               "BM_FramePart/" + std::to_string(kPlainBlurPass));

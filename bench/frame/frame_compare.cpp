@@ -45,7 +45,7 @@ double milliseconds(clockid_t clock) {
 }
 
 enum Step { kFrame, kClears, kModel, kAcross, kDown, kComposite, kStepCount };
-const char* const kStepNames[kStepCount] = {"drawFrame", "clears", "depth clear + model",
+const char* const kStepNames[kStepCount] = {"drawFrame",   "clears",    "depth clear + model",
                                             "blur across", "blur down", "composite"};
 constexpr int kCallsPerTurn = 6;
 
@@ -163,10 +163,11 @@ int main(int argc, char** argv) {
                 const GlowReach reach = frameGlowReach(r, view);
                 auto width = [](const D3D10_RECT& q) { return long(q.right - q.left); };
                 auto height = [](const D3D10_RECT& q) { return long(q.bottom - q.top); };
-                std::printf("turn %.2f: glow passes within %ldx%ld across, %ldx%ld around; kept against "
-                            "the whole target: %ld pixels differ\n",
-                            yaw, width(reach.across), height(reach.across), width(reach.around),
-                            height(reach.around), differing);
+                std::printf(
+                    "turn %.2f: glow passes within %ldx%ld across, %ldx%ld around; kept against "
+                    "the whole target: %ld pixels differ\n",
+                    yaw, width(reach.across), height(reach.across), width(reach.around), height(reach.around),
+                    differing);
                 continue;
             }
             drawFrame(r, view);

@@ -71,9 +71,10 @@ void report(const Variant& v) {
     auto percentile = [&](double p) { return sorted[static_cast<size_t>(p * (sorted.size() - 1) + 0.5)]; };
     const double half = std::chrono::duration<double, std::milli>(kPeriod).count() / 2;
     const long below = std::count_if(sorted.begin(), sorted.end(), [&](double i) { return i < half; });
-    std::printf("%-44s %6zu intervals  median %6.2f  p5 %6.2f  p95 %6.2f  min %6.2f  max %7.2f ms  below half a period: %ld\n",
-                v.name, sorted.size(), percentile(0.5), percentile(0.05), percentile(0.95), sorted.front(),
-                sorted.back(), below);
+    std::printf(
+        "%-44s %6zu intervals  median %6.2f  p5 %6.2f  p95 %6.2f  min %6.2f  max %7.2f ms  below half a period: %ld\n",
+        v.name, sorted.size(), percentile(0.5), percentile(0.05), percentile(0.95), sorted.front(),
+        sorted.back(), below);
 }
 
 }  // namespace
@@ -86,8 +87,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
     DXGI_SWAP_CHAIN_DESC desc = programSwapChainDesc(window);
     IDXGISwapChain* swapChain = nullptr;
     ID3D10Device* device = nullptr;
-    if (FAILED(D3D10CreateDeviceAndSwapChain(nullptr, D3D10_DRIVER_TYPE_HARDWARE, nullptr, 0, D3D10_SDK_VERSION,
-                                             &desc, &swapChain, &device))) {
+    if (FAILED(D3D10CreateDeviceAndSwapChain(nullptr, D3D10_DRIVER_TYPE_HARDWARE, nullptr, 0,
+                                             D3D10_SDK_VERSION, &desc, &swapChain, &device))) {
         std::fprintf(stderr, "present_interval_bench: no device (is DISPLAY set?)\n");
         return 1;
     }
@@ -111,7 +112,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
                 }
                 const Clock::time_point now = Clock::now();
                 // The first return of each second follows the other variant's frames.
-                if (!first) v->intervals.push_back(std::chrono::duration<double, std::milli>(now - v->last).count());
+                if (!first)
+                    v->intervals.push_back(std::chrono::duration<double, std::milli>(now - v->last).count());
                 first = false;
                 v->last = now;
                 MSG message;

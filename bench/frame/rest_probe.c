@@ -80,8 +80,8 @@ static XImage* grab(Probe* p) {
 
 /* Equal colours everywhere; the padding byte of a 32-bit pixel of a depth-24 window is not colour. */
 static int samePicture(const XImage* a, const XImage* b) {
-    if (!a || !b || a->width != b->width || a->height != b->height || a->bits_per_pixel != b->bits_per_pixel ||
-        a->bytes_per_line != b->bytes_per_line)
+    if (!a || !b || a->width != b->width || a->height != b->height ||
+        a->bits_per_pixel != b->bits_per_pixel || a->bytes_per_line != b->bytes_per_line)
         return 0;
     if (a->bits_per_pixel == 32) {
         const uint32_t mask = (uint32_t)(a->red_mask | a->green_mask | a->blue_mask);
@@ -95,8 +95,8 @@ static int samePicture(const XImage* a, const XImage* b) {
     }
     const size_t row = ((size_t)a->width * (size_t)a->bits_per_pixel + 7) / 8;
     for (int y = 0; y < a->height; ++y)
-        if (memcmp(a->data + (size_t)y * (size_t)a->bytes_per_line, b->data + (size_t)y * (size_t)b->bytes_per_line,
-                   row) != 0)
+        if (memcmp(a->data + (size_t)y * (size_t)a->bytes_per_line,
+                   b->data + (size_t)y * (size_t)b->bytes_per_line, row) != 0)
             return 0;
     return 1;
 }
@@ -171,8 +171,9 @@ static void centre(Probe* p, int* x, int* y) {
 }
 
 int main(int argc, char** argv) {
-    const char* usage = "usage: rest_probe WINDOW settle QUIET MAX | rest_probe WINDOW count SECONDS |\n"
-                        "       rest_probe WINDOW key|drag COUNT QUIET MAX\n";
+    const char* usage =
+        "usage: rest_probe WINDOW settle QUIET MAX | rest_probe WINDOW count SECONDS |\n"
+        "       rest_probe WINDOW key|drag COUNT QUIET MAX\n";
     if (argc < 3) {
         fputs(usage, stderr);
         return 2;
@@ -245,10 +246,8 @@ int main(int argc, char** argv) {
             printf("not settled within %s s\n", argv[4]);
             return 1;
         }
-        if (lastDamage < 0)
-            printf("settled after %.2f s, no damage\n", taken);
-        else
-            printf("settled after %.2f s, last damage %.2f s ago\n", taken, now() - lastDamage);
+        if (lastDamage < 0) printf("settled after %.2f s, no damage\n", taken);
+        else printf("settled after %.2f s, last damage %.2f s ago\n", taken, now() - lastDamage);
         return 0;
     }
 
@@ -303,7 +302,8 @@ int main(int argc, char** argv) {
             printf("%s %d latency-ms none settle-s %.2f damages %d\n", mode, i + 1, taken, damages);
             allChanged = 0;
         } else {
-            printf("%s %d latency-ms %.1f settle-s %.2f damages %d\n", mode, i + 1, latency * 1000, taken, damages);
+            printf("%s %d latency-ms %.1f settle-s %.2f damages %d\n", mode, i + 1, latency * 1000, taken,
+                   damages);
         }
         fflush(stdout);
     }

@@ -37,8 +37,7 @@ std::chrono::steady_clock::time_point finished;
 
 size_t ours(const char* path) {
     StlMesh mesh;
-    if (!mesh.load(path))
-        std::abort();
+    if (!mesh.load(path)) std::abort();
     const ModelBounds bounds = mesh.computeBounds();
     std::vector<ModelVertex> weldedVertices;
     std::vector<uint32_t> weldedIndices;
@@ -52,22 +51,18 @@ size_t ours(const char* path) {
 size_t reference(const char* path) {
     const int fd = open(path, O_RDONLY);
     struct stat status;
-    if (fd < 0 || fstat(fd, &status) != 0)
-        std::abort();
+    if (fd < 0 || fstat(fd, &status) != 0) std::abort();
     const size_t size = size_t(status.st_size);
     void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-    if (mapped == MAP_FAILED)
-        std::abort();
+    if (mapped == MAP_FAILED) std::abort();
     close(fd);
     const char* bytes = static_cast<const char*>(mapped);
     uint32_t count;
     std::memcpy(&count, bytes + 80, 4);
-    if (size < 84 + 50 * size_t(count))
-        std::abort();
+    if (size < 84 + 50 * size_t(count)) std::abort();
     const size_t corners = 3 * size_t(count);
     std::vector<float> positions(3 * corners);
-    for (size_t t = 0; t < count; ++t)
-        std::memcpy(&positions[9 * t], bytes + 84 + 50 * t + 12, 36);
+    for (size_t t = 0; t < count; ++t) std::memcpy(&positions[9 * t], bytes + 84 + 50 * t + 12, 36);
     munmap(mapped, size);
     std::vector<unsigned int> remap(corners);
     const size_t unique = meshopt_generateVertexRemap(remap.data(), static_cast<const unsigned int*>(nullptr),
@@ -79,24 +74,22 @@ size_t reference(const char* path) {
 size_t floorRun(const char* path) {
     const int fd = open(path, O_RDONLY);
     struct stat status;
-    if (fd < 0 || fstat(fd, &status) != 0)
-        std::abort();
+    if (fd < 0 || fstat(fd, &status) != 0) std::abort();
     const size_t size = size_t(status.st_size);
     std::unique_ptr<char[]> bytes(new char[size]);
-    if (read(fd, bytes.get(), size) != ssize_t(size)) // one read: files here are under 2 GB
+    if (read(fd, bytes.get(), size) != ssize_t(size))  // one read: files here are under 2 GB
         std::abort();
     close(fd);
     uint32_t count;
     std::memcpy(&count, bytes.get() + 80, 4);
-    if (size < 84 + 50 * size_t(count))
-        std::abort();
+    if (size < 84 + 50 * size_t(count)) std::abort();
     std::vector<ModelVertex> vertices(3 * size_t(count));
     decodeReferenceRecords(bytes.get() + 84, count, vertices.data());
     finished = std::chrono::steady_clock::now();
     return vertices.size();
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -117,7 +110,6 @@ int main(int argc, char** argv) {
     const double ms = std::chrono::duration<double, std::milli>(finished - start).count();
     rusage usage;
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("%.3f %.1f %zu\n", ms, (double(usage.ru_maxrss) * 1024 - double(before)) / 1e6,
-                vertices);
+    std::printf("%.3f %.1f %zu\n", ms, (double(usage.ru_maxrss) * 1024 - double(before)) / 1e6, vertices);
     return 0;
 }

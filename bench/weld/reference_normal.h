@@ -31,8 +31,7 @@ inline void faceNormal(const float* p1, const float* p2, const float* p3, float*
 inline void decodeReferenceRecords(const char* records, size_t count, ModelVertex* vertices) {
     for (size_t t = 0; t < count; ++t) {
         float p[9];
-        for (int k = 0; k < 9; ++k)
-            std::memcpy(&p[k], records + 50 * t + 12 + 4 * k, 4);
+        for (int k = 0; k < 9; ++k) std::memcpy(&p[k], records + 50 * t + 12 + 4 * k, 4);
         ModelVertex* v = &vertices[3 * t];
         faceNormal(p, p + 3, p + 6, v[0].normal);
         for (int c = 0; c < 3; ++c) {

@@ -10,8 +10,7 @@
 inline size_t residentBytes() {
     long pages = 0, resident = 0;
     std::FILE* f = std::fopen("/proc/self/statm", "r");
-    if (!f || std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
-        std::abort();
+    if (!f || std::fscanf(f, "%ld %ld", &pages, &resident) != 2) std::abort();
     std::fclose(f);
     return size_t(resident) * size_t(sysconf(_SC_PAGESIZE));
 }

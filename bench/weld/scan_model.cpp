@@ -17,7 +17,7 @@ constexpr double kNoise = 1.5e-4;      // scanner noise along the surface normal
 constexpr double kJitter = 0.3;        // of a sample spacing, in each parameter
 const double kCentre[3] = {0.31, -0.27, 0.12};
 
-} // namespace
+}  // namespace
 
 uint64_t scanModelTriangles(const ScanModelShape& shape) {
     return 2ull * uint64_t(shape.rings) * uint64_t(shape.sides);
@@ -51,7 +51,7 @@ bool writeScanModel(const char* path, const ScanModelShape& shape) {
     bytes.reserve(84 + size_t(count) * 50);
     const auto record = [&](const float* a, const float* b, const float* c) {
         const char zeros[14] = {};
-        bytes.append(zeros, 12); // stored normal: the reader computes its own
+        bytes.append(zeros, 12);  // stored normal: the reader computes its own
         bytes.append(reinterpret_cast<const char*>(a), 12);
         bytes.append(reinterpret_cast<const char*>(b), 12);
         bytes.append(reinterpret_cast<const char*>(c), 12);
@@ -63,8 +63,7 @@ bool writeScanModel(const char* path, const ScanModelShape& shape) {
             record(at(i, j), at(i + 1, j + 1), at(i, j + 1));
         }
     std::FILE* file = std::fopen(path, "wb");
-    if (!file)
-        return false;
+    if (!file) return false;
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     return (std::fclose(file) == 0) && written;
 }

@@ -7,8 +7,8 @@
 #include <cstdint>
 
 struct ScanModelShape {
-    int rings = 264; // samples around the ring
-    int sides = 131; // samples around its tube
+    int rings = 264;  // samples around the ring
+    int sides = 131;  // samples around its tube
     uint32_t seed = 1;
 };
 

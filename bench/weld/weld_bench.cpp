@@ -20,8 +20,8 @@
 //
 // Ours spreads over every core, the reference runs on one thread. Both run warm here, repeated
 // in one process; run_prep_bench.sh times them as a user starts the viewer, one fresh process
-// per run, against a stronger reference. Not part of the test suite: the figures depend on the machine. Compare
-// medians of interleaved repetitions (run_weld_bench.sh prints the ratios):
+// per run, against a stronger reference. Not part of the test suite: the figures depend on the machine.
+// Compare medians of interleaved repetitions (run_weld_bench.sh prints the ratios):
 //   weld_bench --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true
 //              --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
@@ -52,13 +52,12 @@ namespace {
 struct Result {
     size_t weldedVertices = 0;
     bool exactWeld = false;
-    float checksum = 0; // keeps the work observable
+    float checksum = 0;  // keeps the work observable
 };
 
 Result ours(const std::string& path) {
     StlMesh mesh;
-    if (!mesh.load(path.c_str()))
-        std::abort();
+    if (!mesh.load(path.c_str())) std::abort();
     const ModelBounds bounds = mesh.computeBounds();
     std::vector<ModelVertex> weldedVertices;
     std::vector<uint32_t> weldedIndices;
@@ -72,18 +71,15 @@ Result ours(const std::string& path) {
 Result reference(const std::string& path) {
     // One read of the whole file into one buffer.
     std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file || std::fseek(file, 0, SEEK_END) != 0)
-        std::abort();
+    if (!file || std::fseek(file, 0, SEEK_END) != 0) std::abort();
     const long size = std::ftell(file);
     std::fseek(file, 0, SEEK_SET);
     std::unique_ptr<char[]> bytes(new char[size]);
-    if (std::fread(bytes.get(), 1, size_t(size), file) != size_t(size))
-        std::abort();
+    if (std::fread(bytes.get(), 1, size_t(size), file) != size_t(size)) std::abort();
     std::fclose(file);
     uint32_t count;
     std::memcpy(&count, bytes.get() + 80, 4);
-    if (size_t(size) < 84 + 50 * size_t(count))
-        std::abort();
+    if (size_t(size) < 84 + 50 * size_t(count)) std::abort();
 
     // Decoded straight into the pre-sized vertex list, face normals included.
     const size_t corners = 3 * size_t(count);
@@ -97,16 +93,15 @@ Result reference(const std::string& path) {
     const size_t unique =
         meshopt_generateVertexRemapMulti(remap.data(), nullptr, corners, corners, &positions, 1);
     std::vector<ModelVertex> weldedVertices(unique);
-    meshopt_remapVertexBuffer(weldedVertices.data(), vertices.data(), corners,
-                              sizeof(ModelVertex), remap.data());
+    meshopt_remapVertexBuffer(weldedVertices.data(), vertices.data(), corners, sizeof(ModelVertex),
+                              remap.data());
     std::vector<uint32_t> weldedIndices(corners);
     meshopt_remapIndexBuffer(weldedIndices.data(), nullptr, corners, remap.data());
     std::vector<unsigned int>().swap(remap);
 
     // Normals: every corner's face normal summed per welded vertex, averaged, normalised.
     std::vector<uint32_t> counts(unique, 0);
-    for (ModelVertex& v : weldedVertices)
-        v.normal[0] = v.normal[1] = v.normal[2] = 0.0f;
+    for (ModelVertex& v : weldedVertices) v.normal[0] = v.normal[1] = v.normal[2] = 0.0f;
     for (size_t i = 0; i < corners; ++i) {
         float* sum = weldedVertices[weldedIndices[i]].normal;
         const float* n = vertices[i].normal;
@@ -118,11 +113,9 @@ Result reference(const std::string& path) {
     for (size_t k = 0; k < unique; ++k) {
         float* n = weldedVertices[k].normal;
         const float c = static_cast<float>(counts[k]);
-        for (int a = 0; a < 3; ++a)
-            n[a] /= c;
+        for (int a = 0; a < 3; ++a) n[a] /= c;
         const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-        for (int a = 0; a < 3; ++a)
-            n[a] = length <= 0.0f ? 0.0f : n[a] / length;
+        for (int a = 0; a < 3; ++a) n[a] = length <= 0.0f ? 0.0f : n[a] / length;
     }
     Result r;
     r.weldedVertices = unique;
@@ -179,8 +172,7 @@ void printPeaks(const std::vector<Model>& models) {
             std::FILE* child = popen(command.c_str(), "r");
             size_t bytes = 0;
             const bool read = child && std::fscanf(child, "%zu", &bytes) == 1;
-            if (child)
-                pclose(child);
+            if (child) pclose(child);
             if (!read) {
                 std::printf("  %-9s %-9s failed\n", m.name, s.name);
                 continue;
@@ -204,11 +196,10 @@ void run(benchmark::State& state, const Model& model, Pipeline pipeline) {
     state.counters["exact_weld"] = r.exactWeld ? 1 : 0;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 4 && std::strcmp(argv[1], "--peak-rss") == 0)
-        return measurePeak(argv[2], argv[3]);
+    if (argc == 4 && std::strcmp(argv[1], "--peak-rss") == 0) return measurePeak(argv[2], argv[3]);
     benchmark::Initialize(&argc, argv);
 
     char dir[] = "/tmp/weld_bench_XXXXXX";
@@ -217,18 +208,16 @@ int main(int argc, char** argv) {
         return 1;
     }
     static std::vector<Model> models = {{"scan_69k", "", 0}, {"knot_1M", "", 0}, {"knot_4M", "", 0}};
-    const bool written =
-        writeModel(models[0], dir, ScanModelShape{}, scanModelTriangles, writeScanModel) &&
-        writeModel(models[1], dir, SampleModelShape{2000, 42, 100.0f}, sampleModelTriangles,
-                   writeSampleModel) &&
-        writeModel(models[2], dir, SampleModelShape{4000, 84, 100.0f}, sampleModelTriangles,
-                   writeSampleModel);
+    const bool written = writeModel(models[0], dir, ScanModelShape{}, scanModelTriangles, writeScanModel) &&
+                         writeModel(models[1], dir, SampleModelShape{2000, 42, 100.0f}, sampleModelTriangles,
+                                    writeSampleModel) &&
+                         writeModel(models[2], dir, SampleModelShape{4000, 84, 100.0f}, sampleModelTriangles,
+                                    writeSampleModel);
     if (!written) {
         std::fprintf(stderr, "cannot write the models into %s\n", dir);
         return 1;
     }
-    if (!std::getenv("WELD_BENCH_NO_PEAKS"))
-        printPeaks(models);
+    if (!std::getenv("WELD_BENCH_NO_PEAKS")) printPeaks(models);
     for (const Model& m : models)
         for (const Side& s : kSides)
             benchmark::RegisterBenchmark((std::string(m.name) + "/" + s.name).c_str(),
@@ -236,8 +225,7 @@ int main(int argc, char** argv) {
                 ->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    for (const Model& m : models)
-        std::remove(m.path.c_str());
+    for (const Model& m : models) std::remove(m.path.c_str());
     rmdir(dir);
     return 0;
 }

@@ -28,8 +28,8 @@ void STDMETHODCALLTYPE Device::IASetInputLayout(ID3D10InputLayout* pInputLayout)
 }
 
 void STDMETHODCALLTYPE Device::IASetVertexBuffers(UINT StartSlot, UINT NumBuffers,
-                                                  ID3D10Buffer* const* ppVertexBuffers,
-                                                  const UINT* pStrides, const UINT* pOffsets) {
+                                                  ID3D10Buffer* const* ppVertexBuffers, const UINT* pStrides,
+                                                  const UINT* pOffsets) {
     const char* call = "ID3D10Device::IASetVertexBuffers";
     if (StartSlot >= PipelineBindings::kVertexSlots ||
         NumBuffers > PipelineBindings::kVertexSlots - StartSlot) {
@@ -40,8 +40,7 @@ void STDMETHODCALLTYPE Device::IASetVertexBuffers(UINT StartSlot, UINT NumBuffer
         UINT slot = StartSlot + i;
         Buffer* buffer = ppVertexBuffers ? static_cast<Buffer*>(ppVertexBuffers[i]) : nullptr;
         if (buffer && !(buffer->desc().BindFlags & D3D10_BIND_VERTEX_BUFFER)) {
-            reportError(call, "the buffer for slot %u was not created with D3D10_BIND_VERTEX_BUFFER",
-                        slot);
+            reportError(call, "the buffer for slot %u was not created with D3D10_BIND_VERTEX_BUFFER", slot);
             buffer = nullptr;
         }
         bindings_.vertexBuffers[slot].assign(buffer);
@@ -51,8 +50,7 @@ void STDMETHODCALLTYPE Device::IASetVertexBuffers(UINT StartSlot, UINT NumBuffer
     bindings_.inputChanged = true;
 }
 
-void STDMETHODCALLTYPE Device::IASetIndexBuffer(ID3D10Buffer* pIndexBuffer, DXGI_FORMAT Format,
-                                                UINT Offset) {
+void STDMETHODCALLTYPE Device::IASetIndexBuffer(ID3D10Buffer* pIndexBuffer, DXGI_FORMAT Format, UINT Offset) {
     const char* call = "ID3D10Device::IASetIndexBuffer";
     Buffer* buffer = static_cast<Buffer*>(pIndexBuffer);
     if (buffer && Format != DXGI_FORMAT_R16_UINT && Format != DXGI_FORMAT_R32_UINT) {
@@ -126,8 +124,7 @@ void STDMETHODCALLTYPE Device::Draw(UINT VertexCount, UINT StartVertexLocation) 
                       static_cast<GLsizei>(VertexCount));
 }
 
-void STDMETHODCALLTYPE Device::DrawIndexed(UINT IndexCount, UINT StartIndexLocation,
-                                           INT BaseVertexLocation) {
+void STDMETHODCALLTYPE Device::DrawIndexed(UINT IndexCount, UINT StartIndexLocation, INT BaseVertexLocation) {
     const char* call = "ID3D10Device::DrawIndexed";
     if (IndexCount == 0 || !prepareDraw(call)) return;
     const Buffer* indices = bindings_.indexBuffer.get();
@@ -136,9 +133,10 @@ void STDMETHODCALLTYPE Device::DrawIndexed(UINT IndexCount, UINT StartIndexLocat
         return;
     }
     const std::uintptr_t indexSize = bindings_.indexType == GL_UNSIGNED_SHORT ? 2 : 4;
-    std::uintptr_t start = bindings_.indexOffset + static_cast<std::uintptr_t>(StartIndexLocation) * indexSize;
-    frame_.drawElements(bindings_.primitiveMode, static_cast<GLsizei>(IndexCount), bindings_.indexType,
-                        start, BaseVertexLocation);
+    std::uintptr_t start =
+        bindings_.indexOffset + static_cast<std::uintptr_t>(StartIndexLocation) * indexSize;
+    frame_.drawElements(bindings_.primitiveMode, static_cast<GLsizei>(IndexCount), bindings_.indexType, start,
+                        BaseVertexLocation);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -262,7 +260,8 @@ void Device::deferClear(Texture2D* texture, UINT mip, GLuint framebuffer, bool d
     DeferredClear* clear = nullptr;
     for (unsigned i = 0; i < deferredClearCount_; ++i) {
         DeferredClear& held = deferredClears_[i];
-        if (held.texture == texture && held.mip == mip && held.depth == depth) clear = &held;  // cleared again
+        if (held.texture == texture && held.mip == mip && held.depth == depth)
+            clear = &held;  // cleared again
     }
     if (clear == nullptr) {
         if (deferredClearCount_ == kDeferredClears) recordClear(0, 0, 0, false);
@@ -298,7 +297,8 @@ int Device::outputSlotOf(const DeferredClear& clear) const {
     }
     for (UINT slot = 0; slot < D3D10_SIMULTANEOUS_RENDER_TARGET_COUNT; ++slot) {
         const RenderTargetView* view = bindings_.renderTargets[slot].get();
-        if (view && view->texture() == clear.texture && view->mip() == clear.mip) return static_cast<int>(slot);
+        if (view && view->texture() == clear.texture && view->mip() == clear.mip)
+            return static_cast<int>(slot);
     }
     return -1;
 }
@@ -403,17 +403,16 @@ void copyTexture(Texture2D& dst, Texture2D& src) {
                             src.memory().data());
     } else {
         for (UINT mip = 0; mip < desc.MipLevels; ++mip) {
-            glCopyImageSubData(src.name(), GL_TEXTURE_2D, static_cast<GLint>(mip), 0, 0, 0,
-                               dst.name(), GL_TEXTURE_2D, static_cast<GLint>(mip), 0, 0, 0,
-                               std::max(1, width >> mip), std::max(1, height >> mip), 1);
+            glCopyImageSubData(src.name(), GL_TEXTURE_2D, static_cast<GLint>(mip), 0, 0, 0, dst.name(),
+                               GL_TEXTURE_2D, static_cast<GLint>(mip), 0, 0, 0, std::max(1, width >> mip),
+                               std::max(1, height >> mip), 1);
         }
     }
 }
 
 }  // namespace
 
-void STDMETHODCALLTYPE Device::CopyResource(ID3D10Resource* pDstResource,
-                                            ID3D10Resource* pSrcResource) {
+void STDMETHODCALLTYPE Device::CopyResource(ID3D10Resource* pDstResource, ID3D10Resource* pSrcResource) {
     const char* call = "ID3D10Device::CopyResource";
     if (pDstResource == nullptr || pSrcResource == nullptr || pDstResource == pSrcResource) {
         reportError(call, "needs two different resources");
@@ -491,14 +490,11 @@ bool Device::finishFrame() {
 
 void Device::noteWholeWrite(Texture2D* texture) {
     switch (texture->frameUse(frameNumber_)) {
-    case FrameUse::kNone:
-        texture->setFrameUse(frameNumber_, FrameUse::kProduced);
-        break;
+    case FrameUse::kNone: texture->setFrameUse(frameNumber_, FrameUse::kProduced); break;
     case FrameUse::kRead:  // read as the last frame left it, then overwritten
         frameRepeatable_ = false;
         break;
-    case FrameUse::kProduced:
-        break;
+    case FrameUse::kProduced: break;
     }
 }
 

@@ -48,9 +48,8 @@ HRESULT WINAPI D3D10CreateDeviceAndSwapChain(IDXGIAdapter* pAdapter, D3D10_DRIVE
                                              IDXGISwapChain** ppSwapChain, ID3D10Device** ppDevice) {
     if (ppSwapChain) *ppSwapChain = nullptr;
     if (ppDevice) *ppDevice = nullptr;
-    HRESULT valid = platform::gl::validateDeviceAndSwapChain(pAdapter, DriverType, Software, Flags,
-                                                             SDKVersion, pSwapChainDesc, ppSwapChain,
-                                                             ppDevice);
+    HRESULT valid = platform::gl::validateDeviceAndSwapChain(
+        pAdapter, DriverType, Software, Flags, SDKVersion, pSwapChainDesc, ppSwapChain, ppDevice);
     if (FAILED(valid)) return valid;
     DXGI_SWAP_CHAIN_DESC desc = *pSwapChainDesc;
     SDL_Window* window = platform::sdlWindowFromHandle(desc.OutputWindow);
@@ -73,8 +72,8 @@ HRESULT WINAPI D3D10CreateDeviceAndSwapChain(IDXGIAdapter* pAdapter, D3D10_DRIVE
         device->Release();
         return result;
     }
-    *ppSwapChain = platform::gl::createSwapChain(
-        device, desc, static_cast<platform::gl::Texture2D*>(backBuffer));
+    *ppSwapChain =
+        platform::gl::createSwapChain(device, desc, static_cast<platform::gl::Texture2D*>(backBuffer));
     *ppDevice = device;
     return S_OK;
 }

@@ -19,9 +19,14 @@ D3D10_BLEND_DESC defaultBlendDesc() {
 D3D10_DEPTH_STENCIL_DESC defaultDepthStencilDesc() {
     const D3D10_DEPTH_STENCILOP_DESC keep = {D3D10_STENCIL_OP_KEEP, D3D10_STENCIL_OP_KEEP,
                                              D3D10_STENCIL_OP_KEEP, D3D10_COMPARISON_ALWAYS};
-    return {TRUE,  D3D10_DEPTH_WRITE_MASK_ALL,      D3D10_COMPARISON_LESS,
-            FALSE, D3D10_DEFAULT_STENCIL_READ_MASK, D3D10_DEFAULT_STENCIL_WRITE_MASK,
-            keep,  keep};
+    return {TRUE,
+            D3D10_DEPTH_WRITE_MASK_ALL,
+            D3D10_COMPARISON_LESS,
+            FALSE,
+            D3D10_DEFAULT_STENCIL_READ_MASK,
+            D3D10_DEFAULT_STENCIL_WRITE_MASK,
+            keep,
+            keep};
 }
 
 D3D10_RASTERIZER_DESC defaultRasterizerDesc() {

@@ -70,13 +70,14 @@ Device* Device::create(HWND window, SDL_Window* sdlWindow) {
 
 Device::Device(HWND window, SDL_Window* sdlWindow, void* context)
     : window_(window), sdlWindow_(sdlWindow), context_(context),
-      framebuffers_([](const FramebufferKey& key) { return makeFramebuffer(key, "ID3D10Device::OMSetRenderTargets"); },
-                    [this](GLuint framebuffer) {
-                        prepareForChange();  // the recorded work may draw to it
-                        if (gl_.framebuffer == framebuffer) bindFramebuffer(gl_, nullFramebuffer_);
-                        if (bindings_.framebuffer == framebuffer) bindings_.framebuffer = nullFramebuffer_;
-                        glDeleteFramebuffers(1, &framebuffer);
-                    }) {
+      framebuffers_(
+          [](const FramebufferKey& key) { return makeFramebuffer(key, "ID3D10Device::OMSetRenderTargets"); },
+          [this](GLuint framebuffer) {
+              prepareForChange();  // the recorded work may draw to it
+              if (gl_.framebuffer == framebuffer) bindFramebuffer(gl_, nullFramebuffer_);
+              if (bindings_.framebuffer == framebuffer) bindings_.framebuffer = nullFramebuffer_;
+              glDeleteFramebuffers(1, &framebuffer);
+          }) {
     noteObjectCreated();
 }
 
@@ -203,8 +204,10 @@ bool Device::makeCurrent() {
         target = fallbackWindow_;
     }
     if (target == nullptr || SDL_GL_MakeCurrent(target, context_) != 0) {
-        reportError("ID3D10Device", "the OpenGL context cannot be made current (%s); "
-                    "GL objects stay until the process ends", SDL_GetError());
+        reportError("ID3D10Device",
+                    "the OpenGL context cannot be made current (%s); "
+                    "GL objects stay until the process ends",
+                    SDL_GetError());
         contextLost_ = true;
         return false;
     }
@@ -227,7 +230,8 @@ bool Device::finishSentWork() {
     glDeleteSync(done);
     if (waited == GL_ALREADY_SIGNALED || waited == GL_CONDITION_SATISFIED) return true;
     if (waited == GL_WAIT_FAILED) return true;  // no answer: the swap waits as it always did
-    reportError("ID3D10Device", "the frame's work did not finish within %lld s: the device is "
+    reportError("ID3D10Device",
+                "the frame's work did not finish within %lld s: the device is "
                 "removed (DXGI_ERROR_DEVICE_HUNG) and draws nothing any more",
                 static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(kHangLimit).count()));
     removed_ = true;
@@ -298,7 +302,8 @@ HRESULT STDMETHODCALLTYPE Device::CreateTexture2D(const D3D10_TEXTURE2D_DESC* pD
     clearOut(ppTexture2D);
     D3D10_TEXTURE2D_DESC desc{};
     const TextureFormat* format = nullptr;
-    return construct("ID3D10Device::CreateTexture2D", *this, ppTexture2D, validateTexture2D(pDesc, pInitialData, desc, format),
+    return construct("ID3D10Device::CreateTexture2D", *this, ppTexture2D,
+                     validateTexture2D(pDesc, pInitialData, desc, format),
                      [&] { return new Texture2D(this, desc, *format, pInitialData); });
 }
 
@@ -306,8 +311,8 @@ namespace {
 
 // CreateRenderTargetView and CreateDepthStencilView: one mip of a texture.
 template <class View, class Desc, class Iface>
-HRESULT createOutputView(const char* call, Device& device, ID3D10Resource* resource, const Desc* desc, Iface** out,
-                         HRESULT (*validate)(const D3D10_TEXTURE2D_DESC*, const Desc*, UINT&)) {
+HRESULT createOutputView(const char* call, Device& device, ID3D10Resource* resource, const Desc* desc,
+                         Iface** out, HRESULT (*validate)(const D3D10_TEXTURE2D_DESC*, const Desc*, UINT&)) {
     clearOut(out);
     UINT mip = 0;
     return construct(call, device, out, validate(textureDescOf(resource), desc, mip),
@@ -319,14 +324,15 @@ HRESULT createOutputView(const char* call, Device& device, ID3D10Resource* resou
 HRESULT STDMETHODCALLTYPE Device::CreateRenderTargetView(ID3D10Resource* pResource,
                                                          const D3D10_RENDER_TARGET_VIEW_DESC* pDesc,
                                                          ID3D10RenderTargetView** ppRTView) {
-    return createOutputView<RenderTargetView>("ID3D10Device::CreateRenderTargetView", *this, pResource, pDesc, ppRTView, validateRenderTargetView);
+    return createOutputView<RenderTargetView>("ID3D10Device::CreateRenderTargetView", *this, pResource, pDesc,
+                                              ppRTView, validateRenderTargetView);
 }
 
 HRESULT STDMETHODCALLTYPE Device::CreateDepthStencilView(ID3D10Resource* pResource,
                                                          const D3D10_DEPTH_STENCIL_VIEW_DESC* pDesc,
                                                          ID3D10DepthStencilView** ppDepthStencilView) {
-    return createOutputView<DepthStencilView>("ID3D10Device::CreateDepthStencilView", *this, pResource, pDesc, ppDepthStencilView,
-                                              validateDepthStencilView);
+    return createOutputView<DepthStencilView>("ID3D10Device::CreateDepthStencilView", *this, pResource, pDesc,
+                                              ppDepthStencilView, validateDepthStencilView);
 }
 
 HRESULT STDMETHODCALLTYPE Device::CreateShaderResourceView(ID3D10Resource* pResource,
@@ -348,8 +354,8 @@ HRESULT STDMETHODCALLTYPE Device::CreateInputLayout(const D3D10_INPUT_ELEMENT_DE
     clearOut(ppInputLayout);
     std::vector<VertexAttribute> attributes;
     return construct("ID3D10Device::CreateInputLayout", *this, ppInputLayout,
-                     validateInputLayout(pInputElementDescs, NumElements,
-                                         pShaderBytecodeWithInputSignature, BytecodeLength, attributes),
+                     validateInputLayout(pInputElementDescs, NumElements, pShaderBytecodeWithInputSignature,
+                                         BytecodeLength, attributes),
                      [&] { return new InputLayout(this, attributes); });
 }
 

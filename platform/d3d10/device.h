@@ -92,24 +92,21 @@ public:
     void STDMETHODCALLTYPE Draw(UINT VertexCount, UINT StartVertexLocation) override;
     void STDMETHODCALLTYPE IASetInputLayout(ID3D10InputLayout* pInputLayout) override;
     void STDMETHODCALLTYPE IASetVertexBuffers(UINT StartSlot, UINT NumBuffers,
-                                              ID3D10Buffer* const* ppVertexBuffers,
-                                              const UINT* pStrides, const UINT* pOffsets) override;
+                                              ID3D10Buffer* const* ppVertexBuffers, const UINT* pStrides,
+                                              const UINT* pOffsets) override;
     void STDMETHODCALLTYPE IASetIndexBuffer(ID3D10Buffer* pIndexBuffer, DXGI_FORMAT Format,
                                             UINT Offset) override;
     void STDMETHODCALLTYPE IASetPrimitiveTopology(D3D10_PRIMITIVE_TOPOLOGY Topology) override;
     void STDMETHODCALLTYPE OMSetRenderTargets(UINT NumViews,
                                               ID3D10RenderTargetView* const* ppRenderTargetViews,
                                               ID3D10DepthStencilView* pDepthStencilView) override;
-    void STDMETHODCALLTYPE RSSetViewports(UINT NumViewports,
-                                          const D3D10_VIEWPORT* pViewports) override;
+    void STDMETHODCALLTYPE RSSetViewports(UINT NumViewports, const D3D10_VIEWPORT* pViewports) override;
     void STDMETHODCALLTYPE RSSetScissorRects(UINT NumRects, const D3D10_RECT* pRects) override;
-    void STDMETHODCALLTYPE CopyResource(ID3D10Resource* pDstResource,
-                                        ID3D10Resource* pSrcResource) override;
+    void STDMETHODCALLTYPE CopyResource(ID3D10Resource* pDstResource, ID3D10Resource* pSrcResource) override;
     void STDMETHODCALLTYPE ClearRenderTargetView(ID3D10RenderTargetView* pRenderTargetView,
                                                  const FLOAT ColorRGBA[4]) override;
-    void STDMETHODCALLTYPE ClearDepthStencilView(ID3D10DepthStencilView* pDepthStencilView,
-                                                 UINT ClearFlags, FLOAT Depth,
-                                                 UINT8 Stencil) override;
+    void STDMETHODCALLTYPE ClearDepthStencilView(ID3D10DepthStencilView* pDepthStencilView, UINT ClearFlags,
+                                                 FLOAT Depth, UINT8 Stencil) override;
     void STDMETHODCALLTYPE ClearState() override;
     void STDMETHODCALLTYPE Flush() override;
     HRESULT STDMETHODCALLTYPE CreateBuffer(const D3D10_BUFFER_DESC* pDesc,
@@ -118,15 +115,15 @@ public:
     HRESULT STDMETHODCALLTYPE CreateTexture2D(const D3D10_TEXTURE2D_DESC* pDesc,
                                               const D3D10_SUBRESOURCE_DATA* pInitialData,
                                               ID3D10Texture2D** ppTexture2D) override;
-    HRESULT STDMETHODCALLTYPE CreateShaderResourceView(
-        ID3D10Resource* pResource, const D3D10_SHADER_RESOURCE_VIEW_DESC* pDesc,
-        ID3D10ShaderResourceView** ppSRView) override;
+    HRESULT STDMETHODCALLTYPE CreateShaderResourceView(ID3D10Resource* pResource,
+                                                       const D3D10_SHADER_RESOURCE_VIEW_DESC* pDesc,
+                                                       ID3D10ShaderResourceView** ppSRView) override;
     HRESULT STDMETHODCALLTYPE CreateRenderTargetView(ID3D10Resource* pResource,
                                                      const D3D10_RENDER_TARGET_VIEW_DESC* pDesc,
                                                      ID3D10RenderTargetView** ppRTView) override;
-    HRESULT STDMETHODCALLTYPE CreateDepthStencilView(
-        ID3D10Resource* pResource, const D3D10_DEPTH_STENCIL_VIEW_DESC* pDesc,
-        ID3D10DepthStencilView** ppDepthStencilView) override;
+    HRESULT STDMETHODCALLTYPE CreateDepthStencilView(ID3D10Resource* pResource,
+                                                     const D3D10_DEPTH_STENCIL_VIEW_DESC* pDesc,
+                                                     ID3D10DepthStencilView** ppDepthStencilView) override;
     HRESULT STDMETHODCALLTYPE CreateInputLayout(const D3D10_INPUT_ELEMENT_DESC* pInputElementDescs,
                                                 UINT NumElements,
                                                 const void* pShaderBytecodeWithInputSignature,

@@ -111,8 +111,7 @@ void setBlendState(ID3D10Device* device, const D3D10_BLEND_DESC* desc, const FLO
     if (device) toDevice(device)->setBlendState(desc, blendFactor, sampleMask);
 }
 
-void setDepthStencilState(ID3D10Device* device, const D3D10_DEPTH_STENCIL_DESC* desc,
-                          UINT stencilRef) {
+void setDepthStencilState(ID3D10Device* device, const D3D10_DEPTH_STENCIL_DESC* desc, UINT stencilRef) {
     if (device) toDevice(device)->setDepthStencilState(desc, stencilRef);
 }
 
@@ -124,9 +123,7 @@ void uploadUniformBuffer(ID3D10Device* device, GLuint buffer, const void* bytes,
     if (device) toDevice(device)->uploadUniformBuffer(buffer, bytes, size);
 }
 
-bool makeContextCurrent(ID3D10Device* device) {
-    return device != nullptr && toDevice(device)->makeCurrent();
-}
+bool makeContextCurrent(ID3D10Device* device) { return device != nullptr && toDevice(device)->makeCurrent(); }
 
 bool prepareForGlChange(ID3D10Device* device) {
     return device != nullptr && toDevice(device)->prepareForChange();

@@ -27,8 +27,7 @@ void setSampler(ID3D10Device* device, UINT unit, GLuint sampler);
 // Output-merger and rasterizer state; null means the Direct3D 10 default state.
 void setBlendState(ID3D10Device* device, const D3D10_BLEND_DESC* desc, const FLOAT blendFactor[4],
                    UINT sampleMask);
-void setDepthStencilState(ID3D10Device* device, const D3D10_DEPTH_STENCIL_DESC* desc,
-                          UINT stencilRef);
+void setDepthStencilState(ID3D10Device* device, const D3D10_DEPTH_STENCIL_DESC* desc, UINT stencilRef);
 void setRasterizerState(ID3D10Device* device, const D3D10_RASTERIZER_DESC* desc);
 
 // The whole contents of a uniform buffer (`size` bytes, copied at once), uploaded in order with

@@ -13,7 +13,7 @@ struct TextureFormat {
     GLenum format;          // pixel transfer format and type, in the D3D memory layout
     GLenum type;
     UINT bytesPerPixel;
-    bool depth;             // a depth format: only a depth-stencil view can write it
+    bool depth;  // a depth format: only a depth-stencil view can write it
 };
 
 struct VertexFormat {
@@ -21,8 +21,8 @@ struct VertexFormat {
     GLint components;
     GLenum type;
     GLboolean normalized;
-    bool integer;           // reaches the shader as int/uint (glVertexArrayAttribIFormat)
-    UINT componentType;     // D3D10_REGISTER_COMPONENT_TYPE the shader sees: 1 uint, 2 sint, 3 float
+    bool integer;        // reaches the shader as int/uint (glVertexArrayAttribIFormat)
+    UINT componentType;  // D3D10_REGISTER_COMPONENT_TYPE the shader sees: 1 uint, 2 sint, 3 float
 };
 
 // Null when the format cannot be a texture.

@@ -191,24 +191,12 @@ void FrameRecord::runPending(GlStateCache& cache, WaitPoint waitPoint, void* con
         sentSinceWait = sentSinceWait || op == Op::kDrawArrays || op == Op::kDrawElements ||
                         op == Op::kClearColor || op == Op::kClearDepth;
         switch (op) {
-        case Op::kPipeline:
-            gl::bindProgramPipeline(cache, at[0]);
-            break;
-        case Op::kFramebuffer:
-            gl::bindFramebuffer(cache, at[0]);
-            break;
-        case Op::kTexture:
-            gl::bindTextureUnit(cache, at[0], at[1]);
-            break;
-        case Op::kSampler:
-            gl::bindSampler(cache, at[0], at[1]);
-            break;
-        case Op::kUniformBuffer:
-            gl::bindUniformBuffer(cache, at[0], at[1]);
-            break;
-        case Op::kPrimitiveRestart:
-            gl::setPrimitiveRestart(cache, at[0] != 0);
-            break;
+        case Op::kPipeline: gl::bindProgramPipeline(cache, at[0]); break;
+        case Op::kFramebuffer: gl::bindFramebuffer(cache, at[0]); break;
+        case Op::kTexture: gl::bindTextureUnit(cache, at[0], at[1]); break;
+        case Op::kSampler: gl::bindSampler(cache, at[0], at[1]); break;
+        case Op::kUniformBuffer: gl::bindUniformBuffer(cache, at[0], at[1]); break;
+        case Op::kPrimitiveRestart: gl::setPrimitiveRestart(cache, at[0] != 0); break;
         case Op::kBlend: {
             const auto desc = take<D3D10_BLEND_DESC>(at);
             FLOAT factor[4];
@@ -234,9 +222,7 @@ void FrameRecord::runPending(GlStateCache& cache, WaitPoint waitPoint, void* con
             gl::applyDepthStencilState(cache, desc, take<UINT>(at));
             break;
         }
-        case Op::kRasterizer:
-            gl::applyRasterizerState(cache, take<D3D10_RASTERIZER_DESC>(at));
-            break;
+        case Op::kRasterizer: gl::applyRasterizerState(cache, take<D3D10_RASTERIZER_DESC>(at)); break;
         case Op::kVertexInput: {
             const auto vertexArray = take<GLuint>(at);
             const auto indexBuffer = take<GLuint>(at);
@@ -264,12 +250,8 @@ void FrameRecord::runPending(GlStateCache& cache, WaitPoint waitPoint, void* con
             }
             break;
         }
-        case Op::kScissors:
-            glScissorArrayv(0, 16, reinterpret_cast<const GLint*>(at));
-            break;
-        case Op::kUniformData:
-            glNamedBufferSubData(at[0], 0, static_cast<GLsizeiptr>(at[1]), at + 2);
-            break;
+        case Op::kScissors: glScissorArrayv(0, 16, reinterpret_cast<const GLint*>(at)); break;
+        case Op::kUniformData: glNamedBufferSubData(at[0], 0, static_cast<GLsizeiptr>(at[1]), at + 2); break;
         case Op::kDrawArrays:
             glDrawArrays(at[0], static_cast<GLint>(at[1]), static_cast<GLsizei>(at[2]));
             break;

@@ -93,7 +93,7 @@ private:
     void appendWords(Op op, Values... values);
 
     std::vector<std::uint32_t> words_;
-    std::size_t ran_ = 0;  // words carried out so far
+    std::size_t ran_ = 0;   // words carried out so far
     bool dropped_ = false;  // dropRun has forgotten some of the frame
 };
 

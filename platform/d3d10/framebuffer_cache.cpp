@@ -96,8 +96,7 @@ GLuint makeFramebuffer(const FramebufferKey& key, const char* call) {
     }
     GLenum status = glCheckNamedFramebufferStatus(framebuffer, GL_DRAW_FRAMEBUFFER);
     if (status != GL_FRAMEBUFFER_COMPLETE) {
-        reportError(call, "these views cannot be bound together (sizes differ?); GL status 0x%x",
-                    status);
+        reportError(call, "these views cannot be bound together (sizes differ?); GL status 0x%x", status);
     }
     return framebuffer;
 }

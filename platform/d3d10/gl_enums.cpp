@@ -88,8 +88,7 @@ GLenum glTopology(D3D10_PRIMITIVE_TOPOLOGY topology) {
     case D3D10_PRIMITIVE_TOPOLOGY_TRIANGLELIST_ADJ: return GL_TRIANGLES_ADJACENCY;
     case D3D10_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP_ADJ: return GL_TRIANGLE_STRIP_ADJACENCY;
     }
-    reportError("ID3D10Device::IASetPrimitiveTopology", "unknown topology %d",
-                static_cast<int>(topology));
+    reportError("ID3D10Device::IASetPrimitiveTopology", "unknown topology %d", static_cast<int>(topology));
     return 0;
 }
 

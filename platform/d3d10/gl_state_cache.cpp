@@ -141,8 +141,7 @@ void applyBlendState(GlStateCache& cache, const D3D10_BLEND_DESC& desc, const FL
     cache.blendKnown = true;
 }
 
-void applyDepthStencilState(GlStateCache& cache, const D3D10_DEPTH_STENCIL_DESC& desc,
-                            UINT stencilRef) {
+void applyDepthStencilState(GlStateCache& cache, const D3D10_DEPTH_STENCIL_DESC& desc, UINT stencilRef) {
     if (cache.depthStencilKnown && stencilRef == cache.stencilRef &&
         sameDepthStencil(desc, cache.depthStencil)) {
         return;
@@ -289,8 +288,8 @@ void clearDepth(GlStateCache& cache, GLuint framebuffer, GLfloat depth) {
     if (lift && known) glDepthMask(GL_FALSE);
 }
 
-void blitWholeFramebuffer(GlStateCache& cache, GLuint from, GLint fromWidth, GLint fromHeight,
-                          GLuint to, GLint toX0, GLint toY0, GLint toX1, GLint toY1, GLenum filter) {
+void blitWholeFramebuffer(GlStateCache& cache, GLuint from, GLint fromWidth, GLint fromHeight, GLuint to,
+                          GLint toX0, GLint toY0, GLint toX1, GLint toY1, GLenum filter) {
     withoutScissor(cache, [&] {
         glBlitNamedFramebuffer(from, to, 0, 0, fromWidth, fromHeight, toX0, toY0, toX1, toY1,
                                GL_COLOR_BUFFER_BIT, filter);

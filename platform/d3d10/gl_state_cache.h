@@ -35,7 +35,7 @@ struct GlStateCache : GlOutputStates {
     GLuint pipeline = kUnknown;
     GLuint vertexArray = kUnknown;
     GLuint framebuffer = kUnknown;
-    int primitiveRestart = -1;  // 0 off, 1 on, -1 unknown
+    int primitiveRestart = -1;           // 0 off, 1 on, -1 unknown
     std::vector<GLuint> textures;        // per texture unit
     std::vector<GLuint> samplers;        // per texture unit
     std::vector<GLuint> uniformBuffers;  // per uniform-buffer binding point
@@ -55,8 +55,7 @@ void setPrimitiveRestart(GlStateCache& cache, bool on);
 
 void applyBlendState(GlStateCache& cache, const D3D10_BLEND_DESC& desc, const FLOAT factor[4],
                      UINT sampleMask);
-void applyDepthStencilState(GlStateCache& cache, const D3D10_DEPTH_STENCIL_DESC& desc,
-                            UINT stencilRef);
+void applyDepthStencilState(GlStateCache& cache, const D3D10_DEPTH_STENCIL_DESC& desc, UINT stencilRef);
 void applyRasterizerState(GlStateCache& cache, const D3D10_RASTERIZER_DESC& desc);
 
 // What the record holds for the program pipeline, the vertex array, one texture unit's texture
@@ -88,7 +87,7 @@ void forgetUniformBuffer(GlStateCache& cache, GLuint buffer);
 // clearColor clears the framebuffer's draw buffer `drawBuffer` (render-target slot).
 void clearColor(GlStateCache& cache, GLuint framebuffer, GLuint drawBuffer, const FLOAT rgba[4]);
 void clearDepth(GlStateCache& cache, GLuint framebuffer, GLfloat depth);
-void blitWholeFramebuffer(GlStateCache& cache, GLuint from, GLint fromWidth, GLint fromHeight,
-                          GLuint to, GLint toX0, GLint toY0, GLint toX1, GLint toY1, GLenum filter);
+void blitWholeFramebuffer(GlStateCache& cache, GLuint from, GLint fromWidth, GLint fromHeight, GLuint to,
+                          GLint toX0, GLint toY0, GLint toX1, GLint toY1, GLenum filter);
 
 }  // namespace platform::gl

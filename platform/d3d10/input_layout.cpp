@@ -12,11 +12,11 @@ InputLayout::InputLayout(Device* device, const std::vector<VertexAttribute>& att
         const VertexFormat& format = *attribute.format;
         glEnableVertexArrayAttrib(vertexArray_, attribute.location);
         if (format.integer) {
-            glVertexArrayAttribIFormat(vertexArray_, attribute.location, format.components,
-                                       format.type, attribute.offset);
+            glVertexArrayAttribIFormat(vertexArray_, attribute.location, format.components, format.type,
+                                       attribute.offset);
         } else {
-            glVertexArrayAttribFormat(vertexArray_, attribute.location, format.components,
-                                      format.type, format.normalized, attribute.offset);
+            glVertexArrayAttribFormat(vertexArray_, attribute.location, format.components, format.type,
+                                      format.normalized, attribute.offset);
         }
         glVertexArrayAttribBinding(vertexArray_, attribute.location, attribute.slot);
         if (attribute.instanceStepRate != 0) {

@@ -12,12 +12,12 @@ namespace platform::gl {
 struct InputSignatureElement {
     char semanticName[32];  // as written in the shader, NUL-terminated
     UINT semanticIndex;
-    UINT componentCount;    // 1 to 4
-    UINT componentType;     // D3D10_REGISTER_COMPONENT_TYPE: 1 uint32, 2 sint32, 3 float32
-    UINT location;          // GL vertex attribute location
+    UINT componentCount;  // 1 to 4
+    UINT componentType;   // D3D10_REGISTER_COMPONENT_TYPE: 1 uint32, 2 sint32, 3 float32
+    UINT location;        // GL vertex attribute location
 };
 struct InputSignatureHeader {
-    UINT magic;             // kInputSignatureMagic
+    UINT magic;  // kInputSignatureMagic
     UINT elementCount;
 };
 constexpr UINT kInputSignatureMagic = 0x31475349;  // "ISG1"

@@ -20,8 +20,8 @@ template <class Iface, const IID& Iid, class Desc, auto Dimension, GLenum Attach
 class OutputView : public DeviceChild<Iface, Iid, IID_ID3D10View, IID_ID3D10DeviceChild> {
 public:
     OutputView(Device* device, Texture2D* texture, UINT mip)
-        : DeviceChild<Iface, Iid, IID_ID3D10View, IID_ID3D10DeviceChild>(device),
-          texture_(texture), mip_(mip) {}
+        : DeviceChild<Iface, Iid, IID_ID3D10View, IID_ID3D10DeviceChild>(device), texture_(texture),
+          mip_(mip) {}
     ~OutputView() override {
         if (clearFramebuffer_ != 0 && this->device_->prepareForChange()) {
             glDeleteFramebuffers(1, &clearFramebuffer_);
@@ -57,17 +57,15 @@ private:
 };
 
 class RenderTargetView final
-    : public OutputView<ID3D10RenderTargetView, IID_ID3D10RenderTargetView,
-                        D3D10_RENDER_TARGET_VIEW_DESC, D3D10_RTV_DIMENSION_TEXTURE2D,
-                        GL_COLOR_ATTACHMENT0> {
+    : public OutputView<ID3D10RenderTargetView, IID_ID3D10RenderTargetView, D3D10_RENDER_TARGET_VIEW_DESC,
+                        D3D10_RTV_DIMENSION_TEXTURE2D, GL_COLOR_ATTACHMENT0> {
 public:
     using OutputView::OutputView;
 };
 
 class DepthStencilView final
-    : public OutputView<ID3D10DepthStencilView, IID_ID3D10DepthStencilView,
-                        D3D10_DEPTH_STENCIL_VIEW_DESC, D3D10_DSV_DIMENSION_TEXTURE2D,
-                        GL_DEPTH_ATTACHMENT> {
+    : public OutputView<ID3D10DepthStencilView, IID_ID3D10DepthStencilView, D3D10_DEPTH_STENCIL_VIEW_DESC,
+                        D3D10_DSV_DIMENSION_TEXTURE2D, GL_DEPTH_ATTACHMENT> {
 public:
     using OutputView::OutputView;
 };

@@ -53,8 +53,8 @@ void PresentStats::count(bool drawn, bool shown) {
 
 void PresentStats::write() {
     char text[kLineSize + 1] = {};
-    int length = std::snprintf(text, sizeof text, "presents %*lu drawn %*lu shown %*lu\n", kDigits,
-                               presents_, kDigits, drawn_, kDigits, shown_);
+    int length = std::snprintf(text, sizeof text, "presents %*lu drawn %*lu shown %*lu\n", kDigits, presents_,
+                               kDigits, drawn_, kDigits, shown_);
     if (length == static_cast<int>(kLineSize)) std::memcpy(line_, text, kLineSize);
 }
 

@@ -8,8 +8,7 @@ namespace platform::gl {
 
 ShaderResourceView::ShaderResourceView(Device* device, Texture2D* texture, UINT mostDetailedMip,
                                        UINT mipLevels)
-    : DeviceChild(device), texture_(texture), mostDetailedMip_(mostDetailedMip),
-      mipLevels_(mipLevels) {
+    : DeviceChild(device), texture_(texture), mostDetailedMip_(mostDetailedMip), mipLevels_(mipLevels) {
     if (mostDetailedMip != 0 || mipLevels != texture->desc().MipLevels) {
         // Part of the mip chain: a GL texture view of just those mips.
         glGenTextures(1, &textureView_);

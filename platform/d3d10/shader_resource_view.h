@@ -10,9 +10,8 @@
 
 namespace platform::gl {
 
-class ShaderResourceView final
-    : public DeviceChild<ID3D10ShaderResourceView, IID_ID3D10ShaderResourceView, IID_ID3D10View,
-                         IID_ID3D10DeviceChild> {
+class ShaderResourceView final : public DeviceChild<ID3D10ShaderResourceView, IID_ID3D10ShaderResourceView,
+                                                    IID_ID3D10View, IID_ID3D10DeviceChild> {
 public:
     // mostDetailedMip and mipLevels select the mips; a part of the chain gets a GL texture view.
     ShaderResourceView(Device* device, Texture2D* texture, UINT mostDetailedMip, UINT mipLevels);

@@ -49,8 +49,8 @@ public:
         // Does the display give a vertical blank to wait for?
         SDL_DisplayMode mode{};
         int display = SDL_GetWindowDisplayIndex(device_->makeCurrentOnOutputWindow());
-        bool knowsRefresh = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 &&
-                            mode.refresh_rate > 0;
+        bool knowsRefresh =
+            display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0;
         vblank_ = knowsRefresh && SDL_GL_SetSwapInterval(1) == 0;
         swapInterval_ = vblank_ ? 1 : 0;
         if (!vblank_) SDL_GL_SetSwapInterval(0);
@@ -142,11 +142,11 @@ private:
             // Row 0 of the back buffer (its top) goes to the top of the window; Direct3D's
             // scissor state has no say here.
             if (sameSize && windowCopy_.ready()) {
-                windowCopy_.draw(device_->glState(), device_->emptyVertexArray(), backBuffer_->name(),
-                                 width, height);
+                windowCopy_.draw(device_->glState(), device_->emptyVertexArray(), backBuffer_->name(), width,
+                                 height);
             } else {
-                blitWholeFramebuffer(device_->glState(), readFramebuffer_, srcWidth, srcHeight, 0, 0,
-                                     height, width, 0, sameSize ? GL_NEAREST : GL_LINEAR);
+                blitWholeFramebuffer(device_->glState(), readFramebuffer_, srcWidth, srcHeight, 0, 0, height,
+                                     width, 0, sameSize ? GL_NEAREST : GL_LINEAR);
             }
         }
         if (!device_->finishSentWork()) return false;

@@ -47,8 +47,7 @@ Texture2D::Texture2D(Device* device, const D3D10_TEXTURE2D_DESC& desc, const Tex
         GLsizei width = static_cast<GLsizei>(std::max(1u, desc.Width >> mip));
         GLsizei height = static_cast<GLsizei>(std::max(1u, desc.Height >> mip));
         if (data.SysMemPitch % format.bytesPerPixel == 0) {
-            glPixelStorei(GL_UNPACK_ROW_LENGTH,
-                          static_cast<GLint>(data.SysMemPitch / format.bytesPerPixel));
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(data.SysMemPitch / format.bytesPerPixel));
             glTextureSubImage2D(name_, static_cast<GLint>(mip), 0, 0, width, height, format.format,
                                 format.type, data.pSysMem);
             glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);

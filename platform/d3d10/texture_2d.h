@@ -15,8 +15,8 @@ namespace platform::gl {
 
 // A GL texture, or for D3D10_USAGE_STAGING a block of processor memory in the Direct3D layout
 // (row 0 first, RowPitch bytes per row) that CopyResource fills and Map hands out.
-class Texture2D final : public DeviceChild<ID3D10Texture2D, IID_ID3D10Texture2D, IID_ID3D10Resource,
-                                           IID_ID3D10DeviceChild> {
+class Texture2D final
+    : public DeviceChild<ID3D10Texture2D, IID_ID3D10Texture2D, IID_ID3D10Resource, IID_ID3D10DeviceChild> {
 public:
     Texture2D(Device* device, const D3D10_TEXTURE2D_DESC& desc, const TextureFormat& format,
               const D3D10_SUBRESOURCE_DATA* initialData);

@@ -42,11 +42,11 @@ HRESULT validateTextureUsage(const char* call, const D3D10_TEXTURE2D_DESC& desc,
     }
     if (desc.Usage == D3D10_USAGE_DEFAULT || desc.Usage == D3D10_USAGE_IMMUTABLE) {
         const UINT colourBinds = D3D10_BIND_RENDER_TARGET | D3D10_BIND_SHADER_RESOURCE;
-        bool bindsFit = format.depth ? desc.BindFlags == D3D10_BIND_DEPTH_STENCIL
-                                     : (desc.BindFlags & ~colourBinds) == 0;
+        bool bindsFit =
+            format.depth ? desc.BindFlags == D3D10_BIND_DEPTH_STENCIL : (desc.BindFlags & ~colourBinds) == 0;
         if (!bindsFit || desc.CPUAccessFlags != 0) {
-            return refuse(call, "bind flags 0x%x or CPU access 0x%x do not fit format %s",
-                          desc.BindFlags, desc.CPUAccessFlags, formatName(desc.Format));
+            return refuse(call, "bind flags 0x%x or CPU access 0x%x do not fit format %s", desc.BindFlags,
+                          desc.CPUAccessFlags, formatName(desc.Format));
         }
         return S_OK;
     }
@@ -103,8 +103,7 @@ struct PlacedElement {
 };
 
 // The pass's input signature, as the effect framework lays it out (input_signature.h).
-HRESULT readInputSignature(const void* bytes, SIZE_T length,
-                           std::vector<InputSignatureElement>& signature) {
+HRESULT readInputSignature(const void* bytes, SIZE_T length, std::vector<InputSignatureElement>& signature) {
     InputSignatureHeader header{};
     if (bytes == nullptr || length < sizeof header) return refuse(kInputLayoutCall, "no input signature");
     std::memcpy(&header, bytes, sizeof header);
@@ -142,12 +141,11 @@ HRESULT placeElements(const D3D10_INPUT_ELEMENT_DESC* elements, UINT count,
         }
         const VertexFormat* format = vertexFormat(element.Format);
         if (format == nullptr) {
-            return refuse(kInputLayoutCall, "element %u (%s%u): format %s cannot be a vertex attribute",
-                          i, element.SemanticName, element.SemanticIndex, formatName(element.Format));
+            return refuse(kInputLayoutCall, "element %u (%s%u): format %s cannot be a vertex attribute", i,
+                          element.SemanticName, element.SemanticIndex, formatName(element.Format));
         }
         if (element.InputSlot >= D3D10_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT) {
-            return refuse(kInputLayoutCall, "element %u: input slot %u does not exist", i,
-                          element.InputSlot);
+            return refuse(kInputLayoutCall, "element %u: input slot %u does not exist", i, element.InputSlot);
         }
         if (!stepRateFits(element)) {
             return refuse(kInputLayoutCall, "element %u: unsupported input class or step rate", i);
@@ -158,9 +156,8 @@ HRESULT placeElements(const D3D10_INPUT_ELEMENT_DESC* elements, UINT count,
                               element.SemanticIndex);
             }
         }
-        UINT offset = element.AlignedByteOffset == D3D10_APPEND_ALIGNED_ELEMENT
-                          ? slotEnd[element.InputSlot]
-                          : element.AlignedByteOffset;
+        UINT offset = element.AlignedByteOffset == D3D10_APPEND_ALIGNED_ELEMENT ? slotEnd[element.InputSlot]
+                                                                                : element.AlignedByteOffset;
         slotEnd[element.InputSlot] = offset + vertexFormatSize(*format);
         placed.push_back({&element, format, offset});
     }
@@ -187,15 +184,14 @@ HRESULT matchShaderInputs(const std::vector<InputSignatureElement>& signature,
         if (shaderReadsInteger != found->format->integer ||
             (found->format->integer && input.componentType != found->format->componentType)) {
             return refuse(kInputLayoutCall, "the vertex shader reads %s%u as %s, but format %s gives %s",
-                          input.semanticName, input.semanticIndex,
-                          componentTypeName(input.componentType), formatName(found->element->Format),
+                          input.semanticName, input.semanticIndex, componentTypeName(input.componentType),
+                          formatName(found->element->Format),
                           componentTypeName(found->format->componentType));
         }
         const D3D10_INPUT_ELEMENT_DESC& element = *found->element;
-        attributes.push_back({input.location, element.InputSlot, found->format, found->offset,
-                              element.InputSlotClass == D3D10_INPUT_PER_INSTANCE_DATA
-                                  ? element.InstanceDataStepRate
-                                  : 0});
+        attributes.push_back(
+            {input.location, element.InputSlot, found->format, found->offset,
+             element.InputSlotClass == D3D10_INPUT_PER_INSTANCE_DATA ? element.InstanceDataStepRate : 0});
     }
     return S_OK;
 }
@@ -243,8 +239,8 @@ HRESULT validateTexture2D(const D3D10_TEXTURE2D_DESC* desc, const D3D10_SUBRESOU
     }
     format = textureFormat(completed.Format);
     if (format == nullptr) return refuse(call, "format %s is not supported", formatName(completed.Format));
-    if (completed.ArraySize != 1 || completed.SampleDesc.Count != 1 ||
-        completed.SampleDesc.Quality != 0 || completed.MiscFlags != 0) {
+    if (completed.ArraySize != 1 || completed.SampleDesc.Count != 1 || completed.SampleDesc.Quality != 0 ||
+        completed.MiscFlags != 0) {
         return refuse(call, "texture arrays, multisampling and misc flags are not supported");
     }
     HRESULT usage = validateTextureUsage(call, completed, *format);
@@ -254,16 +250,14 @@ HRESULT validateTexture2D(const D3D10_TEXTURE2D_DESC* desc, const D3D10_SUBRESOU
 
 HRESULT validateRenderTargetView(const D3D10_TEXTURE2D_DESC* texture,
                                  const D3D10_RENDER_TARGET_VIEW_DESC* desc, UINT& mip) {
-    return validateOutputView("ID3D10Device::CreateRenderTargetView", texture, desc,
-                              D3D10_BIND_RENDER_TARGET, "D3D10_BIND_RENDER_TARGET",
-                              D3D10_RTV_DIMENSION_TEXTURE2D, mip);
+    return validateOutputView("ID3D10Device::CreateRenderTargetView", texture, desc, D3D10_BIND_RENDER_TARGET,
+                              "D3D10_BIND_RENDER_TARGET", D3D10_RTV_DIMENSION_TEXTURE2D, mip);
 }
 
 HRESULT validateDepthStencilView(const D3D10_TEXTURE2D_DESC* texture,
                                  const D3D10_DEPTH_STENCIL_VIEW_DESC* desc, UINT& mip) {
-    return validateOutputView("ID3D10Device::CreateDepthStencilView", texture, desc,
-                              D3D10_BIND_DEPTH_STENCIL, "D3D10_BIND_DEPTH_STENCIL",
-                              D3D10_DSV_DIMENSION_TEXTURE2D, mip);
+    return validateOutputView("ID3D10Device::CreateDepthStencilView", texture, desc, D3D10_BIND_DEPTH_STENCIL,
+                              "D3D10_BIND_DEPTH_STENCIL", D3D10_DSV_DIMENSION_TEXTURE2D, mip);
 }
 
 HRESULT validateShaderResourceView(const D3D10_TEXTURE2D_DESC* texture,
@@ -280,10 +274,10 @@ HRESULT validateShaderResourceView(const D3D10_TEXTURE2D_DESC* texture,
     firstMip = desc->Texture2D.MostDetailedMip;
     // MipLevels -1: every mip from the first on.
     mipCount = desc->Texture2D.MipLevels == static_cast<UINT>(-1) ? levels - std::min(firstMip, levels)
-                                                                   : desc->Texture2D.MipLevels;
+                                                                  : desc->Texture2D.MipLevels;
     if (desc->ViewDimension != D3D10_SRV_DIMENSION_TEXTURE2D ||
-        (desc->Format != texture->Format && desc->Format != DXGI_FORMAT_UNKNOWN) ||
-        firstMip >= levels || mipCount == 0 || mipCount > levels - firstMip) {
+        (desc->Format != texture->Format && desc->Format != DXGI_FORMAT_UNKNOWN) || firstMip >= levels ||
+        mipCount == 0 || mipCount > levels - firstMip) {
         return refuse(call, "only a TEXTURE2D view of existing mips in the texture's format");
     }
     return S_OK;
@@ -305,14 +299,13 @@ HRESULT validateInputLayout(const D3D10_INPUT_ELEMENT_DESC* elements, UINT eleme
     return result;
 }
 
-bool validateTextureCopy(const D3D10_TEXTURE2D_DESC& dst, bool dstMapped,
-                         const D3D10_TEXTURE2D_DESC& src, bool srcMapped) {
+bool validateTextureCopy(const D3D10_TEXTURE2D_DESC& dst, bool dstMapped, const D3D10_TEXTURE2D_DESC& src,
+                         bool srcMapped) {
     const char* call = "ID3D10Device::CopyResource";
     if (dst.Width != src.Width || dst.Height != src.Height || dst.MipLevels != src.MipLevels ||
         dst.Format != src.Format) {
-        refuse(call, "the textures differ in size, mip count or format (%ux%u %s, %ux%u %s)",
-               dst.Width, dst.Height, formatName(dst.Format), src.Width, src.Height,
-               formatName(src.Format));
+        refuse(call, "the textures differ in size, mip count or format (%ux%u %s, %ux%u %s)", dst.Width,
+               dst.Height, formatName(dst.Format), src.Width, src.Height, formatName(src.Format));
         return false;
     }
     if (dst.Usage == D3D10_USAGE_IMMUTABLE) {
@@ -326,10 +319,9 @@ bool validateTextureCopy(const D3D10_TEXTURE2D_DESC& dst, bool dstMapped,
     return true;
 }
 
-HRESULT validateDeviceAndSwapChain(IDXGIAdapter* adapter, D3D10_DRIVER_TYPE driverType,
-                                   HMODULE software, UINT flags, UINT sdkVersion,
-                                   const DXGI_SWAP_CHAIN_DESC* desc, IDXGISwapChain** ppSwapChain,
-                                   ID3D10Device** ppDevice) {
+HRESULT validateDeviceAndSwapChain(IDXGIAdapter* adapter, D3D10_DRIVER_TYPE driverType, HMODULE software,
+                                   UINT flags, UINT sdkVersion, const DXGI_SWAP_CHAIN_DESC* desc,
+                                   IDXGISwapChain** ppSwapChain, ID3D10Device** ppDevice) {
     const char* call = "D3D10CreateDeviceAndSwapChain";
     if (driverType != D3D10_DRIVER_TYPE_HARDWARE) {
         refuse(call, "driver type %d is not supported (only D3D10_DRIVER_TYPE_HARDWARE)",
@@ -359,7 +351,8 @@ HRESULT validateSwapChain(const DXGI_SWAP_CHAIN_DESC& desc) {
     const char* call = "D3D10CreateDeviceAndSwapChain";
     if (desc.BufferCount == 0 || desc.SampleDesc.Count != 1 || desc.SampleDesc.Quality != 0 ||
         !desc.Windowed || desc.SwapEffect != DXGI_SWAP_EFFECT_DISCARD) {
-        refuse(call, "supported: one or more buffers, no multisampling, windowed, "
+        refuse(call,
+               "supported: one or more buffers, no multisampling, windowed, "
                "DXGI_SWAP_EFFECT_DISCARD");
         return DXGI_ERROR_INVALID_CALL;
     }

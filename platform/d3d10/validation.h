@@ -44,15 +44,14 @@ HRESULT validateInputLayout(const D3D10_INPUT_ELEMENT_DESC* elements, UINT eleme
 
 // CopyResource between two textures (the layer's own checks: same size, mips and format,
 // a destination that can change, neither mapped).
-bool validateTextureCopy(const D3D10_TEXTURE2D_DESC& dst, bool dstMapped,
-                         const D3D10_TEXTURE2D_DESC& src, bool srcMapped);
+bool validateTextureCopy(const D3D10_TEXTURE2D_DESC& dst, bool dstMapped, const D3D10_TEXTURE2D_DESC& src,
+                         bool srcMapped);
 
 // D3D10CreateDeviceAndSwapChain's arguments apart from the window; DXGI's errors as DXGI gives
 // them.
-HRESULT validateDeviceAndSwapChain(IDXGIAdapter* adapter, D3D10_DRIVER_TYPE driverType,
-                                   HMODULE software, UINT flags, UINT sdkVersion,
-                                   const DXGI_SWAP_CHAIN_DESC* desc, IDXGISwapChain** ppSwapChain,
-                                   ID3D10Device** ppDevice);
+HRESULT validateDeviceAndSwapChain(IDXGIAdapter* adapter, D3D10_DRIVER_TYPE driverType, HMODULE software,
+                                   UINT flags, UINT sdkVersion, const DXGI_SWAP_CHAIN_DESC* desc,
+                                   IDXGISwapChain** ppSwapChain, ID3D10Device** ppDevice);
 HRESULT validateSwapChain(const DXGI_SWAP_CHAIN_DESC& desc);
 
 }  // namespace platform::gl

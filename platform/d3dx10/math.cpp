@@ -6,9 +6,7 @@
 
 namespace {
 
-D3DXMATRIX identity() {
-    return D3DXMATRIX(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
-}
+D3DXMATRIX identity() { return D3DXMATRIX(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1); }
 
 D3DXVECTOR3 subtract(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
     return D3DXVECTOR3(a.x - b.x, a.y - b.y, a.z - b.z);
@@ -62,10 +60,8 @@ D3DXMATRIX* D3DXMatrixMultiply(D3DXMATRIX* pOut, const D3DXMATRIX* pM1, const D3
     D3DXMATRIX product;
     for (int row = 0; row < 4; ++row) {
         for (int column = 0; column < 4; ++column) {
-            product.m[row][column] = pM1->m[row][0] * pM2->m[0][column] +
-                                     pM1->m[row][1] * pM2->m[1][column] +
-                                     pM1->m[row][2] * pM2->m[2][column] +
-                                     pM1->m[row][3] * pM2->m[3][column];
+            product.m[row][column] = pM1->m[row][0] * pM2->m[0][column] + pM1->m[row][1] * pM2->m[1][column] +
+                                     pM1->m[row][2] * pM2->m[2][column] + pM1->m[row][3] * pM2->m[3][column];
         }
     }
     *pOut = product;
@@ -77,20 +73,15 @@ D3DXMATRIX* D3DXMatrixLookAtLH(D3DXMATRIX* pOut, const D3DXVECTOR3* pEye, const 
     D3DXVECTOR3 zaxis = normalize(subtract(*pAt, *pEye));
     D3DXVECTOR3 xaxis = normalize(cross(*pUp, zaxis));
     D3DXVECTOR3 yaxis = cross(zaxis, xaxis);
-    *pOut = D3DXMATRIX(xaxis.x, yaxis.x, zaxis.x, 0,
-                       xaxis.y, yaxis.y, zaxis.y, 0,
-                       xaxis.z, yaxis.z, zaxis.z, 0,
-                       -dot(xaxis, *pEye), -dot(yaxis, *pEye), -dot(zaxis, *pEye), 1);
+    *pOut = D3DXMATRIX(xaxis.x, yaxis.x, zaxis.x, 0, xaxis.y, yaxis.y, zaxis.y, 0, xaxis.z, yaxis.z, zaxis.z,
+                       0, -dot(xaxis, *pEye), -dot(yaxis, *pEye), -dot(zaxis, *pEye), 1);
     return pOut;
 }
 
-D3DXMATRIX* D3DXMatrixPerspectiveFovLH(D3DXMATRIX* pOut, FLOAT fovy, FLOAT Aspect, FLOAT zn,
-                                       FLOAT zf) {
+D3DXMATRIX* D3DXMatrixPerspectiveFovLH(D3DXMATRIX* pOut, FLOAT fovy, FLOAT Aspect, FLOAT zn, FLOAT zf) {
     float yScale = 1.0f / std::tan(fovy / 2.0f);
     float xScale = yScale / Aspect;
-    *pOut = D3DXMATRIX(xScale, 0, 0, 0,
-                       0, yScale, 0, 0,
-                       0, 0, zf / (zf - zn), 1,
-                       0, 0, -zn * zf / (zf - zn), 0);
+    *pOut =
+        D3DXMATRIX(xScale, 0, 0, 0, 0, yScale, 0, 0, 0, 0, zf / (zf - zn), 1, 0, 0, -zn * zf / (zf - zn), 0);
     return pOut;
 }

@@ -47,10 +47,7 @@ enum D3D10_BIND_FLAG {
     D3D10_BIND_DEPTH_STENCIL = 0x40
 };
 
-enum D3D10_CPU_ACCESS_FLAG {
-    D3D10_CPU_ACCESS_WRITE = 0x10000,
-    D3D10_CPU_ACCESS_READ = 0x20000
-};
+enum D3D10_CPU_ACCESS_FLAG { D3D10_CPU_ACCESS_WRITE = 0x10000, D3D10_CPU_ACCESS_READ = 0x20000 };
 
 enum D3D10_RESOURCE_MISC_FLAG {
     D3D10_RESOURCE_MISC_GENERATE_MIPS = 0x1,
@@ -74,9 +71,7 @@ enum D3D10_MAP {
     D3D10_MAP_WRITE_NO_OVERWRITE = 5
 };
 
-enum D3D10_MAP_FLAG {
-    D3D10_MAP_FLAG_DO_NOT_WAIT = 0x100000
-};
+enum D3D10_MAP_FLAG { D3D10_MAP_FLAG_DO_NOT_WAIT = 0x100000 };
 
 struct D3D10_BUFFER_DESC {
     UINT ByteWidth;
@@ -201,18 +196,12 @@ struct D3D10_SHADER_RESOURCE_VIEW_DESC {
     };
 };
 
-enum D3D10_CLEAR_FLAG {
-    D3D10_CLEAR_DEPTH = 0x1,
-    D3D10_CLEAR_STENCIL = 0x2
-};
+enum D3D10_CLEAR_FLAG { D3D10_CLEAR_DEPTH = 0x1, D3D10_CLEAR_STENCIL = 0x2 };
 
 // ---------------------------------------------------------------------------------------------
 // Input assembly and rasterizer
 
-enum D3D10_INPUT_CLASSIFICATION {
-    D3D10_INPUT_PER_VERTEX_DATA = 0,
-    D3D10_INPUT_PER_INSTANCE_DATA = 1
-};
+enum D3D10_INPUT_CLASSIFICATION { D3D10_INPUT_PER_VERTEX_DATA = 0, D3D10_INPUT_PER_INSTANCE_DATA = 1 };
 
 #define D3D10_APPEND_ALIGNED_ELEMENT 0xffffffff
 
@@ -257,16 +246,9 @@ struct D3D10_VIEWPORT {
 
 typedef RECT D3D10_RECT;
 
-enum D3D10_FILL_MODE {
-    D3D10_FILL_WIREFRAME = 2,
-    D3D10_FILL_SOLID = 3
-};
+enum D3D10_FILL_MODE { D3D10_FILL_WIREFRAME = 2, D3D10_FILL_SOLID = 3 };
 
-enum D3D10_CULL_MODE {
-    D3D10_CULL_NONE = 1,
-    D3D10_CULL_FRONT = 2,
-    D3D10_CULL_BACK = 3
-};
+enum D3D10_CULL_MODE { D3D10_CULL_NONE = 1, D3D10_CULL_FRONT = 2, D3D10_CULL_BACK = 3 };
 
 struct D3D10_RASTERIZER_DESC {
     D3D10_FILL_MODE FillMode;
@@ -344,10 +326,7 @@ enum D3D10_COMPARISON_FUNC {
     D3D10_COMPARISON_ALWAYS = 8
 };
 
-enum D3D10_DEPTH_WRITE_MASK {
-    D3D10_DEPTH_WRITE_MASK_ZERO = 0,
-    D3D10_DEPTH_WRITE_MASK_ALL = 1
-};
+enum D3D10_DEPTH_WRITE_MASK { D3D10_DEPTH_WRITE_MASK_ZERO = 0, D3D10_DEPTH_WRITE_MASK_ALL = 1 };
 
 enum D3D10_STENCIL_OP {
     D3D10_STENCIL_OP_KEEP = 1,
@@ -435,17 +414,28 @@ struct D3D10_SAMPLER_DESC {
 // ---------------------------------------------------------------------------------------------
 // Interface identifiers
 
-inline constexpr IID IID_ID3D10DeviceChild = {0x9b7e4c00, 0x342c, 0x4106, {0xa1, 0x9f, 0x4f, 0x27, 0x04, 0xf6, 0x89, 0xf0}};
-inline constexpr IID IID_ID3D10Resource = {0x9b7e4c01, 0x342c, 0x4106, {0xa1, 0x9f, 0x4f, 0x27, 0x04, 0xf6, 0x89, 0xf0}};
-inline constexpr IID IID_ID3D10Buffer = {0x9b7e4c02, 0x342c, 0x4106, {0xa1, 0x9f, 0x4f, 0x27, 0x04, 0xf6, 0x89, 0xf0}};
-inline constexpr IID IID_ID3D10Texture2D = {0x9b7e4c04, 0x342c, 0x4106, {0xa1, 0x9f, 0x4f, 0x27, 0x04, 0xf6, 0x89, 0xf0}};
-inline constexpr IID IID_ID3D10View = {0xc902b03f, 0x60a7, 0x49ba, {0x99, 0x36, 0x2a, 0x3a, 0xb3, 0x7a, 0x7e, 0x33}};
-inline constexpr IID IID_ID3D10ShaderResourceView = {0x9b7e4c07, 0x342c, 0x4106, {0xa1, 0x9f, 0x4f, 0x27, 0x04, 0xf6, 0x89, 0xf0}};
-inline constexpr IID IID_ID3D10RenderTargetView = {0x9b7e4c08, 0x342c, 0x4106, {0xa1, 0x9f, 0x4f, 0x27, 0x04, 0xf6, 0x89, 0xf0}};
-inline constexpr IID IID_ID3D10DepthStencilView = {0x9b7e4c09, 0x342c, 0x4106, {0xa1, 0x9f, 0x4f, 0x27, 0x04, 0xf6, 0x89, 0xf0}};
-inline constexpr IID IID_ID3D10InputLayout = {0x9b7e4c0b, 0x342c, 0x4106, {0xa1, 0x9f, 0x4f, 0x27, 0x04, 0xf6, 0x89, 0xf0}};
-inline constexpr IID IID_ID3D10Device = {0x9b7e4c0f, 0x342c, 0x4106, {0xa1, 0x9f, 0x4f, 0x27, 0x04, 0xf6, 0x89, 0xf0}};
-inline constexpr IID IID_ID3D10Blob = {0x8ba5fb08, 0x5195, 0x40e2, {0xac, 0x58, 0x0d, 0x98, 0x9c, 0x3a, 0x01, 0x02}};
+inline constexpr IID IID_ID3D10DeviceChild = {
+    0x9b7e4c00, 0x342c, 0x4106, {0xa1, 0x9f, 0x4f, 0x27, 0x04, 0xf6, 0x89, 0xf0}};
+inline constexpr IID IID_ID3D10Resource = {
+    0x9b7e4c01, 0x342c, 0x4106, {0xa1, 0x9f, 0x4f, 0x27, 0x04, 0xf6, 0x89, 0xf0}};
+inline constexpr IID IID_ID3D10Buffer = {
+    0x9b7e4c02, 0x342c, 0x4106, {0xa1, 0x9f, 0x4f, 0x27, 0x04, 0xf6, 0x89, 0xf0}};
+inline constexpr IID IID_ID3D10Texture2D = {
+    0x9b7e4c04, 0x342c, 0x4106, {0xa1, 0x9f, 0x4f, 0x27, 0x04, 0xf6, 0x89, 0xf0}};
+inline constexpr IID IID_ID3D10View = {
+    0xc902b03f, 0x60a7, 0x49ba, {0x99, 0x36, 0x2a, 0x3a, 0xb3, 0x7a, 0x7e, 0x33}};
+inline constexpr IID IID_ID3D10ShaderResourceView = {
+    0x9b7e4c07, 0x342c, 0x4106, {0xa1, 0x9f, 0x4f, 0x27, 0x04, 0xf6, 0x89, 0xf0}};
+inline constexpr IID IID_ID3D10RenderTargetView = {
+    0x9b7e4c08, 0x342c, 0x4106, {0xa1, 0x9f, 0x4f, 0x27, 0x04, 0xf6, 0x89, 0xf0}};
+inline constexpr IID IID_ID3D10DepthStencilView = {
+    0x9b7e4c09, 0x342c, 0x4106, {0xa1, 0x9f, 0x4f, 0x27, 0x04, 0xf6, 0x89, 0xf0}};
+inline constexpr IID IID_ID3D10InputLayout = {
+    0x9b7e4c0b, 0x342c, 0x4106, {0xa1, 0x9f, 0x4f, 0x27, 0x04, 0xf6, 0x89, 0xf0}};
+inline constexpr IID IID_ID3D10Device = {
+    0x9b7e4c0f, 0x342c, 0x4106, {0xa1, 0x9f, 0x4f, 0x27, 0x04, 0xf6, 0x89, 0xf0}};
+inline constexpr IID IID_ID3D10Blob = {
+    0x8ba5fb08, 0x5195, 0x40e2, {0xac, 0x58, 0x0d, 0x98, 0x9c, 0x3a, 0x01, 0x02}};
 
 // ---------------------------------------------------------------------------------------------
 // Interfaces
@@ -500,24 +490,21 @@ struct ID3D10Device : IUnknown {
     virtual void STDMETHODCALLTYPE IASetInputLayout(ID3D10InputLayout* pInputLayout) = 0;
     virtual void STDMETHODCALLTYPE IASetVertexBuffers(UINT StartSlot, UINT NumBuffers,
                                                       ID3D10Buffer* const* ppVertexBuffers,
-                                                      const UINT* pStrides,
-                                                      const UINT* pOffsets) = 0;
+                                                      const UINT* pStrides, const UINT* pOffsets) = 0;
     virtual void STDMETHODCALLTYPE IASetIndexBuffer(ID3D10Buffer* pIndexBuffer, DXGI_FORMAT Format,
                                                     UINT Offset) = 0;
     virtual void STDMETHODCALLTYPE IASetPrimitiveTopology(D3D10_PRIMITIVE_TOPOLOGY Topology) = 0;
-    virtual void STDMETHODCALLTYPE OMSetRenderTargets(
-        UINT NumViews, ID3D10RenderTargetView* const* ppRenderTargetViews,
-        ID3D10DepthStencilView* pDepthStencilView) = 0;
-    virtual void STDMETHODCALLTYPE RSSetViewports(UINT NumViewports,
-                                                  const D3D10_VIEWPORT* pViewports) = 0;
+    virtual void STDMETHODCALLTYPE OMSetRenderTargets(UINT NumViews,
+                                                      ID3D10RenderTargetView* const* ppRenderTargetViews,
+                                                      ID3D10DepthStencilView* pDepthStencilView) = 0;
+    virtual void STDMETHODCALLTYPE RSSetViewports(UINT NumViewports, const D3D10_VIEWPORT* pViewports) = 0;
     virtual void STDMETHODCALLTYPE RSSetScissorRects(UINT NumRects, const D3D10_RECT* pRects) = 0;
     virtual void STDMETHODCALLTYPE CopyResource(ID3D10Resource* pDstResource,
                                                 ID3D10Resource* pSrcResource) = 0;
     virtual void STDMETHODCALLTYPE ClearRenderTargetView(ID3D10RenderTargetView* pRenderTargetView,
                                                          const FLOAT ColorRGBA[4]) = 0;
     virtual void STDMETHODCALLTYPE ClearDepthStencilView(ID3D10DepthStencilView* pDepthStencilView,
-                                                         UINT ClearFlags, FLOAT Depth,
-                                                         UINT8 Stencil) = 0;
+                                                         UINT ClearFlags, FLOAT Depth, UINT8 Stencil) = 0;
     virtual void STDMETHODCALLTYPE ClearState() = 0;
     virtual void STDMETHODCALLTYPE Flush() = 0;
     virtual HRESULT STDMETHODCALLTYPE CreateBuffer(const D3D10_BUFFER_DESC* pDesc,
@@ -526,20 +513,21 @@ struct ID3D10Device : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE CreateTexture2D(const D3D10_TEXTURE2D_DESC* pDesc,
                                                       const D3D10_SUBRESOURCE_DATA* pInitialData,
                                                       ID3D10Texture2D** ppTexture2D) = 0;
-    virtual HRESULT STDMETHODCALLTYPE CreateShaderResourceView(
-        ID3D10Resource* pResource, const D3D10_SHADER_RESOURCE_VIEW_DESC* pDesc,
-        ID3D10ShaderResourceView** ppSRView) = 0;
-    virtual HRESULT STDMETHODCALLTYPE CreateRenderTargetView(
-        ID3D10Resource* pResource, const D3D10_RENDER_TARGET_VIEW_DESC* pDesc,
-        ID3D10RenderTargetView** ppRTView) = 0;
-    virtual HRESULT STDMETHODCALLTYPE CreateDepthStencilView(
-        ID3D10Resource* pResource, const D3D10_DEPTH_STENCIL_VIEW_DESC* pDesc,
-        ID3D10DepthStencilView** ppDepthStencilView) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CreateShaderResourceView(ID3D10Resource* pResource,
+                                                               const D3D10_SHADER_RESOURCE_VIEW_DESC* pDesc,
+                                                               ID3D10ShaderResourceView** ppSRView) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CreateRenderTargetView(ID3D10Resource* pResource,
+                                                             const D3D10_RENDER_TARGET_VIEW_DESC* pDesc,
+                                                             ID3D10RenderTargetView** ppRTView) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CreateDepthStencilView(ID3D10Resource* pResource,
+                                                             const D3D10_DEPTH_STENCIL_VIEW_DESC* pDesc,
+                                                             ID3D10DepthStencilView** ppDepthStencilView) = 0;
     // pShaderBytecodeWithInputSignature: a pass's D3D10_PASS_DESC::pIAInputSignature.
-    virtual HRESULT STDMETHODCALLTYPE CreateInputLayout(
-        const D3D10_INPUT_ELEMENT_DESC* pInputElementDescs, UINT NumElements,
-        const void* pShaderBytecodeWithInputSignature, SIZE_T BytecodeLength,
-        ID3D10InputLayout** ppInputLayout) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CreateInputLayout(const D3D10_INPUT_ELEMENT_DESC* pInputElementDescs,
+                                                        UINT NumElements,
+                                                        const void* pShaderBytecodeWithInputSignature,
+                                                        SIZE_T BytecodeLength,
+                                                        ID3D10InputLayout** ppInputLayout) = 0;
 };
 
 // A block of memory: the effect framework returns its error text in one.
@@ -558,8 +546,7 @@ typedef ID3D10Blob* LPD3D10BLOB;
 HRESULT WINAPI D3D10CreateDeviceAndSwapChain(IDXGIAdapter* pAdapter, D3D10_DRIVER_TYPE DriverType,
                                              HMODULE Software, UINT Flags, UINT SDKVersion,
                                              DXGI_SWAP_CHAIN_DESC* pSwapChainDesc,
-                                             IDXGISwapChain** ppSwapChain,
-                                             ID3D10Device** ppDevice);
+                                             IDXGISwapChain** ppSwapChain, ID3D10Device** ppDevice);
 
 // A zero-filled blob of NumBytes bytes.
 HRESULT WINAPI D3D10CreateBlob(SIZE_T NumBytes, LPD3D10BLOB* ppBuffer);

@@ -36,7 +36,7 @@ struct D3D10_TECHNIQUE_DESC {
 struct D3D10_PASS_DESC {
     LPCSTR Name;
     UINT Annotations;
-    BYTE* pIAInputSignature;      // input signature of the pass's vertex shader
+    BYTE* pIAInputSignature;  // input signature of the pass's vertex shader
     SIZE_T IAInputSignatureSize;
     UINT StencilRef;
     UINT SampleMask;
@@ -48,7 +48,7 @@ struct D3D10_EFFECT_VARIABLE_DESC {
     LPCSTR Semantic;
     UINT Flags;
     UINT Annotations;
-    UINT BufferOffset;            // byte offset in its constant buffer (0 for textures)
+    UINT BufferOffset;  // byte offset in its constant buffer (0 for textures)
     UINT ExplicitBindPoint;
 };
 
@@ -139,7 +139,8 @@ protected:
 };
 
 // The layer's own interface identifier for QueryInterface.
-inline constexpr IID IID_ID3D10Effect = {0x8f3a2c61, 0x4d1e, 0x4b7a, {0x9c, 0x30, 0x5e, 0x11, 0xd0, 0x7a, 0x42, 0x10}};
+inline constexpr IID IID_ID3D10Effect = {
+    0x8f3a2c61, 0x4d1e, 0x4b7a, {0x9c, 0x30, 0x5e, 0x11, 0xd0, 0x7a, 0x42, 0x10}};
 
 struct ID3D10Effect : IUnknown {
     virtual BOOL STDMETHODCALLTYPE IsValid() = 0;

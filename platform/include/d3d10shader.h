@@ -41,8 +41,7 @@ enum D3D10_INCLUDE_TYPE {
 // Include handler: opens the files named by #include. Not reference counted.
 struct ID3D10Include {
     virtual HRESULT STDMETHODCALLTYPE Open(D3D10_INCLUDE_TYPE IncludeType, LPCSTR pFileName,
-                                           LPCVOID pParentData, LPCVOID* ppData,
-                                           UINT* pBytes) = 0;
+                                           LPCVOID pParentData, LPCVOID* ppData, UINT* pBytes) = 0;
     virtual HRESULT STDMETHODCALLTYPE Close(LPCVOID pData) = 0;
 
 protected:

@@ -38,11 +38,10 @@ extern "C" {
 #endif
 
 HRESULT WINAPI D3DX10CreateEffectFromFileA(LPCSTR pFileName, const D3D10_SHADER_MACRO* pDefines,
-                                           ID3D10Include* pInclude, LPCSTR pProfile,
-                                           UINT HLSLFlags, UINT FXFlags, ID3D10Device* pDevice,
-                                           ID3D10EffectPool* pEffectPool, ID3DX10ThreadPump* pPump,
-                                           ID3D10Effect** ppEffect, ID3D10Blob** ppErrors,
-                                           HRESULT* pHResult);
+                                           ID3D10Include* pInclude, LPCSTR pProfile, UINT HLSLFlags,
+                                           UINT FXFlags, ID3D10Device* pDevice, ID3D10EffectPool* pEffectPool,
+                                           ID3DX10ThreadPump* pPump, ID3D10Effect** ppEffect,
+                                           ID3D10Blob** ppErrors, HRESULT* pHResult);
 
 #ifdef __cplusplus
 }

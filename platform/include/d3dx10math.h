@@ -32,11 +32,10 @@ struct D3DXMATRIX {
         FLOAT m[4][4];
     };
     D3DXMATRIX() = default;
-    D3DXMATRIX(FLOAT f11, FLOAT f12, FLOAT f13, FLOAT f14, FLOAT f21, FLOAT f22, FLOAT f23,
-               FLOAT f24, FLOAT f31, FLOAT f32, FLOAT f33, FLOAT f34, FLOAT f41, FLOAT f42,
-               FLOAT f43, FLOAT f44)
-        : _11(f11), _12(f12), _13(f13), _14(f14), _21(f21), _22(f22), _23(f23), _24(f24),
-          _31(f31), _32(f32), _33(f33), _34(f34), _41(f41), _42(f42), _43(f43), _44(f44) {}
+    D3DXMATRIX(FLOAT f11, FLOAT f12, FLOAT f13, FLOAT f14, FLOAT f21, FLOAT f22, FLOAT f23, FLOAT f24,
+               FLOAT f31, FLOAT f32, FLOAT f33, FLOAT f34, FLOAT f41, FLOAT f42, FLOAT f43, FLOAT f44)
+        : _11(f11), _12(f12), _13(f13), _14(f14), _21(f21), _22(f22), _23(f23), _24(f24), _31(f31), _32(f32),
+          _33(f33), _34(f34), _41(f41), _42(f42), _43(f43), _44(f44) {}
     FLOAT& operator()(UINT row, UINT column) { return m[row][column]; }
     FLOAT operator()(UINT row, UINT column) const { return m[row][column]; }
     operator FLOAT*() { return &_11; }
@@ -61,12 +60,11 @@ D3DXMATRIX* WINAPI D3DXMatrixMultiply(D3DXMATRIX* pOut, const D3DXMATRIX* pM1, c
 // yaxis = cross(zaxis, xaxis); rows (xaxis.x yaxis.x zaxis.x 0), (.y), (.z),
 // (-dot(xaxis, Eye) -dot(yaxis, Eye) -dot(zaxis, Eye) 1).
 D3DXMATRIX* WINAPI D3DXMatrixLookAtLH(D3DXMATRIX* pOut, const D3DXVECTOR3* pEye, const D3DXVECTOR3* pAt,
-                               const D3DXVECTOR3* pUp);
+                                      const D3DXVECTOR3* pUp);
 // Left-handed perspective projection onto clip depth 0..1: yScale = cot(fovy / 2),
 // xScale = yScale / Aspect; rows (xScale 0 0 0), (0 yScale 0 0), (0 0 zf/(zf-zn) 1),
 // (0 0 -zn*zf/(zf-zn) 0).
-D3DXMATRIX* WINAPI D3DXMatrixPerspectiveFovLH(D3DXMATRIX* pOut, FLOAT fovy, FLOAT Aspect, FLOAT zn,
-                                       FLOAT zf);
+D3DXMATRIX* WINAPI D3DXMatrixPerspectiveFovLH(D3DXMATRIX* pOut, FLOAT fovy, FLOAT Aspect, FLOAT zn, FLOAT zf);
 
 #ifdef __cplusplus
 }

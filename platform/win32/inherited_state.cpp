@@ -54,7 +54,8 @@ long threadsOfSystem() {
     double load[3];
     long running = 0;
     long total = -1;
-    if (std::fscanf(loadavg, "%lf %lf %lf %ld/%ld", &load[0], &load[1], &load[2], &running, &total) != 5) total = -1;
+    if (std::fscanf(loadavg, "%lf %lf %lf %ld/%ld", &load[0], &load[1], &load[2], &running, &total) != 5)
+        total = -1;
     std::fclose(loadavg);
     return total;
 }
@@ -115,7 +116,8 @@ void endOnXErrors() {
     void* x11 = loadedX11();
     if (!x11) return;  // not on X11
     auto setError = reinterpret_cast<ErrorHandler (*)(ErrorHandler)>(::dlsym(x11, "XSetErrorHandler"));
-    auto setIoError = reinterpret_cast<IoErrorHandler (*)(IoErrorHandler)>(::dlsym(x11, "XSetIOErrorHandler"));
+    auto setIoError =
+        reinterpret_cast<IoErrorHandler (*)(IoErrorHandler)>(::dlsym(x11, "XSetIOErrorHandler"));
     if (setError) setError(onXError);
     if (setIoError) setIoError(onXIoError);
     ::dlclose(x11);  // the reference RTLD_NOLOAD took; the library stays loaded

@@ -30,7 +30,8 @@ int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
     UINT icon = uType & kIconMask;
     if ((uType & kButtonMask) != MB_OK || (uType & ~(kButtonMask | kIconMask)) != 0 ||
         (icon != 0 && icon != MB_ICONERROR && icon != MB_ICONWARNING && icon != MB_ICONINFORMATION)) {
-        platform::reportError("MessageBoxA", "only MB_OK with an error, warning or information icon is supported");
+        platform::reportError("MessageBoxA",
+                              "only MB_OK with an error, warning or information icon is supported");
         return 0;
     }
     SDL_Window* owner = nullptr;
@@ -44,8 +45,8 @@ int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
     // A null caption is "Error", as on Windows.
     std::string caption = readable(lpCaption ? lpCaption : "Error");
     std::string text = readable(lpText ? lpText : "");
-    Uint32 flags = icon == MB_ICONERROR     ? SDL_MESSAGEBOX_ERROR
-                   : icon == MB_ICONWARNING ? SDL_MESSAGEBOX_WARNING
+    Uint32 flags = icon == MB_ICONERROR         ? SDL_MESSAGEBOX_ERROR
+                   : icon == MB_ICONWARNING     ? SDL_MESSAGEBOX_WARNING
                    : icon == MB_ICONINFORMATION ? SDL_MESSAGEBOX_INFORMATION
                                                 : 0;
     // Without a display the box's own words go to stderr, and SDL is not asked: it would try

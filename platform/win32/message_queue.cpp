@@ -69,11 +69,8 @@ void queueWindowEvent(const SDL_WindowEvent& event) {
              MAKELPARAM(event.data1, event.data2));
         break;
     }
-    case SDL_WINDOWEVENT_MINIMIZED:
-        post(record->handle, WM_SIZE, SIZE_MINIMIZED, 0);
-        break;
-    default:
-        break;
+    case SDL_WINDOWEVENT_MINIMIZED: post(record->handle, WM_SIZE, SIZE_MINIMIZED, 0); break;
+    default: break;
     }
 }
 
@@ -87,17 +84,10 @@ void queueMouseMotion(const SDL_MouseMotionEvent& event) {
 void queueMouseButton(const SDL_MouseButtonEvent& event) {
     UINT message = 0;
     switch (event.button) {
-    case SDL_BUTTON_LEFT:
-        message = event.state == SDL_PRESSED ? WM_LBUTTONDOWN : WM_LBUTTONUP;
-        break;
-    case SDL_BUTTON_RIGHT:
-        message = event.state == SDL_PRESSED ? WM_RBUTTONDOWN : WM_RBUTTONUP;
-        break;
-    case SDL_BUTTON_MIDDLE:
-        message = event.state == SDL_PRESSED ? WM_MBUTTONDOWN : WM_MBUTTONUP;
-        break;
-    default:
-        return;  // extra buttons have no message here
+    case SDL_BUTTON_LEFT: message = event.state == SDL_PRESSED ? WM_LBUTTONDOWN : WM_LBUTTONUP; break;
+    case SDL_BUTTON_RIGHT: message = event.state == SDL_PRESSED ? WM_RBUTTONDOWN : WM_RBUTTONUP; break;
+    case SDL_BUTTON_MIDDLE: message = event.state == SDL_PRESSED ? WM_MBUTTONDOWN : WM_MBUTTONUP; break;
+    default: return;  // extra buttons have no message here
     }
     if (event.state == SDL_PRESSED) {
         heldButtons |= SDL_BUTTON(event.button);
@@ -134,24 +124,13 @@ void queueTextInput(const SDL_TextInputEvent& event) {
 
 void queueSdlEvent(const SDL_Event& event) {
     switch (event.type) {
-    case SDL_WINDOWEVENT:
-        queueWindowEvent(event.window);
-        break;
-    case SDL_MOUSEMOTION:
-        queueMouseMotion(event.motion);
-        break;
+    case SDL_WINDOWEVENT: queueWindowEvent(event.window); break;
+    case SDL_MOUSEMOTION: queueMouseMotion(event.motion); break;
     case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-        queueMouseButton(event.button);
-        break;
-    case SDL_MOUSEWHEEL:
-        queueMouseWheel(event.wheel);
-        break;
-    case SDL_TEXTINPUT:
-        queueTextInput(event.text);
-        break;
-    default:
-        break;  // SDL_QUIT included: closing goes through WM_CLOSE of the window
+    case SDL_MOUSEBUTTONUP: queueMouseButton(event.button); break;
+    case SDL_MOUSEWHEEL: queueMouseWheel(event.wheel); break;
+    case SDL_TEXTINPUT: queueTextInput(event.text); break;
+    default: break;  // SDL_QUIT included: closing goes through WM_CLOSE of the window
     }
 }
 
@@ -239,4 +218,6 @@ LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
     return 0;
 }
 
-void WINAPI PostQuitMessage(int nExitCode) { platform::post(nullptr, WM_QUIT, static_cast<WPARAM>(nExitCode), 0); }
+void WINAPI PostQuitMessage(int nExitCode) {
+    platform::post(nullptr, WM_QUIT, static_cast<WPARAM>(nExitCode), 0);
+}

@@ -12,7 +12,7 @@ struct WindowRecord {
     HWND handle;
     SDL_Window* sdlWindow;
     WNDPROC procedure;  // the window class's lpfnWndProc, called for each of its messages
-    bool destroying;  // DestroyWindow has begun: WM_DESTROY is being sent
+    bool destroying;    // DestroyWindow has begun: WM_DESTROY is being sent
     // How many times the window system asked for its contents again (exposed, shown, restored
     // or resized): each is a present that must reach the window.
     unsigned exposures = 0;

@@ -36,11 +36,13 @@ std::map<HWND, std::unique_ptr<WindowRecord>>& windows() {
     return records;
 }
 
-ATOM nextAtom = 0xC000;             // where Windows starts numbering registered classes
+ATOM nextAtom = 0xC000;               // where Windows starts numbering registered classes
 std::uintptr_t nextHandle = 0x10010;  // handles are never reused
 
 // The only window style the layer supports, with or without WS_VISIBLE.
-bool supportedStyle(DWORD dwStyle) { return (dwStyle & ~static_cast<DWORD>(WS_VISIBLE)) == WS_OVERLAPPEDWINDOW; }
+bool supportedStyle(DWORD dwStyle) {
+    return (dwStyle & ~static_cast<DWORD>(WS_VISIBLE)) == WS_OVERLAPPEDWINDOW;
+}
 
 // Counts, as SDL takes them from the window system (whoever reads the queue, and when), the
 // events after which a window must be given its image again.
@@ -55,8 +57,7 @@ int countExposures(void*, SDL_Event* event) {
     case SDL_WINDOWEVENT_SIZE_CHANGED:
         if (WindowRecord* record = platform::findWindowBySdlId(event->window.windowID)) ++record->exposures;
         break;
-    default:
-        break;
+    default: break;
     }
     return 0;
 }
@@ -128,7 +129,8 @@ using platform::WindowRecord;
 
 ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* lpwcx) {
     if (!lpwcx || lpwcx->cbSize != sizeof(WNDCLASSEXA) || !lpwcx->lpfnWndProc) {
-        platform::reportError("RegisterClassExA", "no class description, wrong cbSize or no window procedure");
+        platform::reportError("RegisterClassExA",
+                              "no class description, wrong cbSize or no window procedure");
         return 0;
     }
     // Class names given as atoms (MAKEINTATOM) are not supported.
@@ -166,11 +168,12 @@ BOOL WINAPI AdjustWindowRect(LPRECT lpRect, DWORD dwStyle, BOOL bMenu) {
     return TRUE;
 }
 
-HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, DWORD dwStyle,
-                            int X, int Y, int nWidth, int nHeight, HWND hWndParent, HMENU hMenu,
-                            HINSTANCE hInstance, LPVOID lpParam) {
+HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, DWORD dwStyle, int X,
+                            int Y, int nWidth, int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance,
+                            LPVOID lpParam) {
     if (dwExStyle != 0 || !platform::supportedStyle(dwStyle) || hWndParent || hMenu) {
-        platform::reportError("CreateWindowExA", "only a top-level WS_OVERLAPPEDWINDOW window without "
+        platform::reportError("CreateWindowExA",
+                              "only a top-level WS_OVERLAPPEDWINDOW window without "
                               "extended style, parent or menu is supported");
         return nullptr;
     }
@@ -178,7 +181,8 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
         platform::reportError("CreateWindowExA", "a default window size is not supported");
         return nullptr;
     }
-    auto windowClass = lpClassName ? platform::windowClasses().find(lpClassName) : platform::windowClasses().end();
+    auto windowClass =
+        lpClassName ? platform::windowClasses().find(lpClassName) : platform::windowClasses().end();
     if (windowClass == platform::windowClasses().end()) {
         platform::reportError("CreateWindowExA", "the window class is not registered");
         return nullptr;
@@ -223,8 +227,17 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
     platform::windows()[handle] = std::move(record);
 
     // WM_CREATE is sent before CreateWindowExA returns; -1 from it destroys the window again.
-    CREATESTRUCTA create = {lpParam, hInstance, hMenu, hWndParent, nHeight, nWidth, Y, X,
-                            static_cast<LONG>(dwStyle), lpWindowName, windowClass->second.name.c_str(),
+    CREATESTRUCTA create = {lpParam,
+                            hInstance,
+                            hMenu,
+                            hWndParent,
+                            nHeight,
+                            nWidth,
+                            Y,
+                            X,
+                            static_cast<LONG>(dwStyle),
+                            lpWindowName,
+                            windowClass->second.name.c_str(),
                             dwExStyle};
     if (SendMessageA(handle, WM_CREATE, 0, reinterpret_cast<LPARAM>(&create)) == -1) {
         DestroyWindow(handle);
@@ -244,29 +257,18 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
     bool wasVisible = (SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) != 0;
     bool show = true;
     switch (nCmdShow) {
-    case SW_HIDE:
-        show = false;
-        break;
+    case SW_HIDE: show = false; break;
     case SW_SHOWNORMAL:
-    case SW_RESTORE:
-        SDL_RestoreWindow(window);
-        break;
+    case SW_RESTORE: SDL_RestoreWindow(window); break;
     case SW_SHOW:
     case SW_SHOWNA:
     case SW_SHOWNOACTIVATE:
-    case SW_SHOWDEFAULT:
-        break;
-    case SW_SHOWMAXIMIZED:
-        SDL_MaximizeWindow(window);
-        break;
+    case SW_SHOWDEFAULT: break;
+    case SW_SHOWMAXIMIZED: SDL_MaximizeWindow(window); break;
     case SW_SHOWMINIMIZED:
     case SW_MINIMIZE:
-    case SW_SHOWMINNOACTIVE:
-        SDL_MinimizeWindow(window);
-        break;
-    default:
-        platform::reportError("ShowWindow", "show command %d is not supported", nCmdShow);
-        return FALSE;
+    case SW_SHOWMINNOACTIVE: SDL_MinimizeWindow(window); break;
+    default: platform::reportError("ShowWindow", "show command %d is not supported", nCmdShow); return FALSE;
     }
     if (show != wasVisible) SendMessageA(hWnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
     if (show) {

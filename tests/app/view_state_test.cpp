@@ -49,15 +49,15 @@ TEST_P(EaseTowardTest, MovesTheFractionOrLandsWithinTheThreshold) {
     EXPECT_EQ(easeToward(c.current, c.target, c.factor), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, EaseTowardTest,
-    testing::Values(EaseCase{0.0f, 1.0f, 0.1f, 0.1f},             // a tenth of the way up
-                    EaseCase{1.0f, 0.0f, 0.15f, 0.85f},           // and down
-                    EaseCase{0.0f, 0.001f, 0.5f, 0.001f},         // exactly 0.001 away lands
-                    EaseCase{1.0f, 1.0005f, 0.075f, 1.0005f},     // within the threshold lands
-                    EaseCase{0.0f, -0.001f, 0.5f, -0.001f},       // on both sides
-                    EaseCase{0.0f, 0.0011f, 0.5f, 0.00055f},      // just outside still eases
-                    EaseCase{5.0f, 5.0f, 0.1f, 5.0f}));           // settled stays settled
+INSTANTIATE_TEST_SUITE_P(Cases, EaseTowardTest,
+                         testing::Values(EaseCase{0.0f, 1.0f, 0.1f, 0.1f},      // a tenth of the way up
+                                         EaseCase{1.0f, 0.0f, 0.15f, 0.85f},    // and down
+                                         EaseCase{0.0f, 0.001f, 0.5f, 0.001f},  // exactly 0.001 away lands
+                                         EaseCase{1.0f, 1.0005f, 0.075f,
+                                                  1.0005f},  // within the threshold lands
+                                         EaseCase{0.0f, -0.001f, 0.5f, -0.001f},   // on both sides
+                                         EaseCase{0.0f, 0.0011f, 0.5f, 0.00055f},  // just outside still eases
+                                         EaseCase{5.0f, 5.0f, 0.1f, 5.0f}));       // settled stays settled
 
 TEST(ViewStateTest, FramingFollowsTheHalfDiagonalAndTheHalfFieldOfView) {
     // The half extents 3, 4, 12 have the diagonal 13; sin of the float nearest pi / 12 is

@@ -12,8 +12,8 @@ bool operator==(const InputState& a, const InputState& b) {
 }
 
 void PrintTo(const InputState& s, std::ostream* os) {
-    *os << "{lastMouseX " << s.lastMouseX << ", dragTotalX " << s.dragTotalX << ", wheelNotches " << s.wheelNotches
-        << ", keys wsadq " << s.keyW << s.keyS << s.keyA << s.keyD << s.keyQ << "}";
+    *os << "{lastMouseX " << s.lastMouseX << ", dragTotalX " << s.dragTotalX << ", wheelNotches "
+        << s.wheelNotches << ", keys wsadq " << s.keyW << s.keyS << s.keyA << s.keyD << s.keyQ << "}";
 }
 
 namespace {
@@ -72,7 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{"d", WM_CHAR, 'd', 1, before(), with(before(), &InputState::keyD, 1)},
         MessageCase{"q", WM_CHAR, 'q', 1, before(), with(before(), &InputState::keyQ, 1)},
         // A second press between two frames is not counted.
-        MessageCase{"wAgain", WM_CHAR, 'w', 1, with(before(), &InputState::keyW, 1), with(before(), &InputState::keyW, 1)},
+        MessageCase{"wAgain", WM_CHAR, 'w', 1, with(before(), &InputState::keyW, 1),
+                    with(before(), &InputState::keyW, 1)},
         MessageCase{"upperW", WM_CHAR, 'W', 1, before(), before()},
         MessageCase{"upperQ", WM_CHAR, 'Q', 1, before(), before()},
         MessageCase{"otherCharacter", WM_CHAR, 'x', 1, before(), before()},
@@ -80,19 +81,25 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{"keyDownW", WM_KEYDOWN, 'W', 1, before(), before()},
         MessageCase{"dragRight", WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(150, 40), before(), dragged(55, 150)},
         MessageCase{"dragLeft", WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(30, 40), before(), dragged(-65, 30)},
-        MessageCase{"dragWithShift", WM_MOUSEMOVE, MK_LBUTTON | MK_SHIFT, MAKELPARAM(101, 0), before(), dragged(6, 101)},
+        MessageCase{"dragWithShift", WM_MOUSEMOVE, MK_LBUTTON | MK_SHIFT, MAKELPARAM(101, 0), before(),
+                    dragged(6, 101)},
         // x is the low word read unsigned: 0xFFFF is 65535, not -1; the high word is y.
-        MessageCase{"dragUnsignedX", WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(0xFFFF, 0x7FFF), before(), dragged(65440, 65535)},
+        MessageCase{"dragUnsignedX", WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(0xFFFF, 0x7FFF), before(),
+                    dragged(65440, 65535)},
         MessageCase{"moveWithoutButton", WM_MOUSEMOVE, 0, MAKELPARAM(150, 40), before(), before()},
         MessageCase{"moveWithRightButton", WM_MOUSEMOVE, MK_RBUTTON, MAKELPARAM(150, 40), before(), before()},
         MessageCase{"press", WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(321, 9), before(), dragged(5, 321)},
         MessageCase{"release", WM_LBUTTONUP, 0, MAKELPARAM(321, 9), before(), before()},
-        MessageCase{"wheelOneNotch", WM_MOUSEWHEEL, wheel(120), 0, before(), with(before(), &InputState::wheelNotches, 4)},
-        MessageCase{"wheelTwoNotches", WM_MOUSEWHEEL, wheel(240), 0, before(), with(before(), &InputState::wheelNotches, 5)},
-        MessageCase{"wheelBackTruncated", WM_MOUSEWHEEL, wheel(-130), 0, before(), with(before(), &InputState::wheelNotches, 2)},
+        MessageCase{"wheelOneNotch", WM_MOUSEWHEEL, wheel(120), 0, before(),
+                    with(before(), &InputState::wheelNotches, 4)},
+        MessageCase{"wheelTwoNotches", WM_MOUSEWHEEL, wheel(240), 0, before(),
+                    with(before(), &InputState::wheelNotches, 5)},
+        MessageCase{"wheelBackTruncated", WM_MOUSEWHEEL, wheel(-130), 0, before(),
+                    with(before(), &InputState::wheelNotches, 2)},
         MessageCase{"wheelBelowANotch", WM_MOUSEWHEEL, wheel(119), 0, before(), before()},
         MessageCase{"wheelBackBelowANotch", WM_MOUSEWHEEL, wheel(-119), 0, before(), before()},
-        MessageCase{"wheelWithButtonHeld", WM_MOUSEWHEEL, MAKEWPARAM(MK_LBUTTON, -240), 0, before(), with(before(), &InputState::wheelNotches, 1)},
+        MessageCase{"wheelWithButtonHeld", WM_MOUSEWHEEL, MAKEWPARAM(MK_LBUTTON, -240), 0, before(),
+                    with(before(), &InputState::wheelNotches, 1)},
         MessageCase{"size", WM_SIZE, SIZE_MAXIMIZED, MAKELPARAM(1024, 768), before(), before()}),
     [](const testing::TestParamInfo<MessageCase>& info) { return info.param.name; });
 

@@ -34,8 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(build.passShaders.size() == techniques.size(), "shaders for every technique");
     const int shaders = static_cast<int>(build.shaders.size());
     for (size_t t = 0; t < techniques.size(); ++t) {
-        FUZZ_CHECK(build.passShaders[t].size() == techniques[t].passes.size(),
-                   "shaders for every pass");
+        FUZZ_CHECK(build.passShaders[t].size() == techniques[t].passes.size(), "shaders for every pass");
         for (const EffectBuild::PassShaders& pass : build.passShaders[t]) {
             FUZZ_CHECK(pass.vertexShader >= -1 && pass.vertexShader < shaders,
                        "a vertex shader index out of range");

@@ -19,15 +19,15 @@ namespace {
 const std::string& scratchPath() {
     static const std::string path = [] {
         const char* dir = std::getenv("TMPDIR");
-        return std::string(dir && *dir ? dir : "/tmp") + "/fuzz_stl_reader." +
-               std::to_string(getpid()) + ".stl";
+        return std::string(dir && *dir ? dir : "/tmp") + "/fuzz_stl_reader." + std::to_string(getpid()) +
+               ".stl";
     }();
     return path;
 }
 
 void removeScratch() { std::remove(scratchPath().c_str()); }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The path first: statics go in the reverse order of their making, and removeScratch at
@@ -44,8 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool loaded = mesh.load(scratchPath().c_str());
 
     uint32_t count = 0;
-    if (size >= 84)
-        std::memcpy(&count, data + 80, sizeof count);
+    if (size >= 84) std::memcpy(&count, data + 80, sizeof count);
     const bool wellFormed = size >= 84 && size - 84 >= 50 * static_cast<uint64_t>(count);
     FUZZ_CHECK(loaded == wellFormed, "load's result disagrees with the file's layout");
     if (!loaded) {

@@ -34,8 +34,7 @@ struct Input {
 
 Input decode(const uint8_t* data, size_t size) {
     Input in;
-    if (size == 0)
-        return in;
+    if (size == 0) return in;
     const uint8_t flags = data[0];
     ++data;
     --size;
@@ -43,20 +42,17 @@ Input decode(const uint8_t* data, size_t size) {
         in.vertices.resize(size / sizeof(ModelVertex));
         if (!in.vertices.empty())
             std::memcpy(in.vertices.data(), data, in.vertices.size() * sizeof(ModelVertex));
-        for (uint32_t i = 0; i < in.vertices.size(); ++i)
-            in.indices.push_back(i);
+        for (uint32_t i = 0; i < in.vertices.size(); ++i) in.indices.push_back(i);
         return in;
     }
-    if (size == 0)
-        return in;
+    if (size == 0) return in;
     const size_t count = size_t{data[0]} + 1;
     ++data;
     --size;
     in.vertices.resize(count);  // value-initialised: missing bytes stay zero
     const size_t vertexBytes = std::min(size, count * sizeof(ModelVertex));
     std::memcpy(in.vertices.data(), data, vertexBytes);
-    for (size_t i = vertexBytes; i < size; ++i)
-        in.indices.push_back(data[i] % count);
+    for (size_t i = vertexBytes; i < size; ++i) in.indices.push_back(data[i] % count);
     return in;
 }
 
@@ -69,14 +65,11 @@ bool sameFloat(float a, float b) {
 }
 
 bool sameBits(const std::vector<ModelVertex>& a, const std::vector<ModelVertex>& b) {
-    if (a.size() != b.size())
-        return false;
+    if (a.size() != b.size()) return false;
     for (size_t k = 0; k < a.size(); ++k) {
-        if (std::memcmp(a[k].position, b[k].position, sizeof a[k].position) != 0)
-            return false;
+        if (std::memcmp(a[k].position, b[k].position, sizeof a[k].position) != 0) return false;
         for (int c = 0; c < 3; ++c)
-            if (!sameFloat(a[k].normal[c], b[k].normal[c]))
-                return false;
+            if (!sameFloat(a[k].normal[c], b[k].normal[c])) return false;
     }
     return true;
 }
@@ -111,13 +104,11 @@ Welds expected(const Input& in, const std::vector<uint32_t>& triangles) {
     Welded nearTriangles;
     if (triangles.size() == in.indices.size())  // whole triangles already: welded above
         nearTriangles = w.near;
-    else
-        reference::weldVertices(in.vertices, triangles, nearTriangles.vertices, nearTriangles.indices);
+    else reference::weldVertices(in.vertices, triangles, nearTriangles.vertices, nearTriangles.indices);
     w.modelIsExact = weldCollapsedModel(in.vertices, triangles, nearTriangles.indices);
     if (w.modelIsExact)
         reference::weldVerticesExact(in.vertices, triangles, w.model.vertices, w.model.indices);
-    else
-        w.model = nearTriangles;
+    else w.model = nearTriangles;
     return w;
 }
 
@@ -133,8 +124,7 @@ constexpr uint64_t kReferenceTests = 10'000'000;
 
 uint64_t referenceTests(const Input& in) {
     std::vector<uint64_t> uses(in.vertices.size());
-    for (uint32_t i : in.indices)
-        ++uses[i];
+    for (uint32_t i : in.indices) ++uses[i];
     struct Cell {
         uint64_t corners = 0, entries = 0;
     };
@@ -148,8 +138,7 @@ uint64_t referenceTests(const Input& in) {
             cell.entries += finite ? 1 : uses[v];
         }
     uint64_t tests = 0;
-    for (const auto& cell : cells)
-        tests += cell.second.corners * cell.second.entries;
+    for (const auto& cell : cells) tests += cell.second.corners * cell.second.entries;
     return tests;
 }
 
@@ -157,8 +146,7 @@ void expectSame(const Welds& got, const Welds& want) {
     FUZZ_CHECK(got.near.indices == want.near.indices, "weldVertices: indices differ");
     FUZZ_CHECK(sameBits(got.near.vertices, want.near.vertices), "weldVertices: vertex bits differ");
     FUZZ_CHECK(got.exact.indices == want.exact.indices, "weldVerticesExact: indices differ");
-    FUZZ_CHECK(sameBits(got.exact.vertices, want.exact.vertices),
-               "weldVerticesExact: vertex bits differ");
+    FUZZ_CHECK(sameBits(got.exact.vertices, want.exact.vertices), "weldVerticesExact: vertex bits differ");
     FUZZ_CHECK(got.modelIsExact == want.modelIsExact, "weldModel chose the other weld");
     FUZZ_CHECK(got.model.indices == want.model.indices, "weldModel: indices differ");
     FUZZ_CHECK(sameBits(got.model.vertices, want.model.vertices), "weldModel: vertex bits differ");
@@ -173,7 +161,7 @@ std::thread noHelper(std::function<void()>) {
     throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     setThreadStarter(noHelper);
@@ -184,8 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Input in = decode(data, size);
     const unsigned parts = size == 0 ? 1 : 1 + ((data[0] >> 1) & 7);
     // The start-up's choice works on whole triangles.
-    const std::vector<uint32_t> triangles(in.indices.begin(),
-                                          in.indices.begin() + in.indices.size() / 3 * 3);
+    const std::vector<uint32_t> triangles(in.indices.begin(), in.indices.begin() + in.indices.size() / 3 * 3);
     Welds got;
     {
         const ForcedParts forced(parts);

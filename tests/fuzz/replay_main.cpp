@@ -27,21 +27,18 @@ static bool replay(const fs::path& path) {
 }
 
 int main(int argc, char** argv) {
-    if (LLVMFuzzerInitialize)
-        LLVMFuzzerInitialize(&argc, &argv);
+    if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argc, &argv);
     int inputs = 0;
     for (int i = 1; i < argc; ++i) {
         std::vector<fs::path> files;
         if (fs::is_directory(argv[i])) {
             for (const auto& entry : fs::directory_iterator(argv[i]))
-                if (entry.is_regular_file())
-                    files.push_back(entry.path());
+                if (entry.is_regular_file()) files.push_back(entry.path());
         } else {
             files.push_back(argv[i]);
         }
         for (const fs::path& file : files) {
-            if (!replay(file))
-                return 1;
+            if (!replay(file)) return 1;
             ++inputs;
         }
     }

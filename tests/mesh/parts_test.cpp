@@ -54,18 +54,17 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 // gives them) spanning `size` units from `origin`, its grid points moved by up to `jitter`
 // and, every `nearEvery` corner, a copy moved by less than the merging distance, so that both
 // exact sharing and merges by distance occur, across unit cells too.
-std::vector<ModelVertex> surface(int rows, int columns, float size, const float origin[3],
-                                 float jitter, int nearEvery, uint32_t seed) {
+std::vector<ModelVertex> surface(int rows, int columns, float size, const float origin[3], float jitter,
+                                 int nearEvery, uint32_t seed) {
     std::mt19937 random(seed);
     std::uniform_real_distribution<float> wobble(-jitter, jitter);
     std::vector<float> height((rows + 1) * (columns + 1));
-    for (float& h : height)
-        h = wobble(random);
+    for (float& h : height) h = wobble(random);
     const auto point = [&](int r, int c) {
-        return ModelVertex{{origin[0] + size * float(r) / float(rows),
-                            origin[1] + height[r * (columns + 1) + c],
-                            origin[2] + size * float(c) / float(columns)},
-                           {0, 1, 0}};
+        return ModelVertex{
+            {origin[0] + size * float(r) / float(rows), origin[1] + height[r * (columns + 1) + c],
+             origin[2] + size * float(c) / float(columns)},
+            {0, 1, 0}};
     };
     std::vector<ModelVertex> corners;
     std::uniform_real_distribution<float> nudge(-0.0008f, 0.0008f);
@@ -74,8 +73,7 @@ std::vector<ModelVertex> surface(int rows, int columns, float size, const float 
             const ModelVertex square[6] = {point(r, c),     point(r + 1, c), point(r, c + 1),
                                            point(r, c + 1), point(r + 1, c), point(r + 1, c + 1)};
             for (ModelVertex v : square) {
-                if (nearEvery > 0 && corners.size() % nearEvery == 0)
-                    v.position[0] += nudge(random);
+                if (nearEvery > 0 && corners.size() % nearEvery == 0) v.position[0] += nudge(random);
                 v.normal[0] = wobble(random);
                 v.normal[2] = wobble(random);
                 corners.push_back(v);
@@ -130,8 +128,7 @@ Soup sharedIndices() {
     Soup s{surface(30, 30, 3.0f, origin, 0.001f, 3, 4), {}};
     std::mt19937 random(5);
     std::uniform_int_distribution<uint32_t> pick(0, uint32_t(s.vertices.size() - 1));
-    for (size_t i = 0; i < 3 * s.vertices.size(); ++i)
-        s.indices.push_back(pick(random));
+    for (size_t i = 0; i < 3 * s.vertices.size(); ++i) s.indices.push_back(pick(random));
     return s;
 }
 
@@ -173,8 +170,8 @@ void expectSameBits(const Welded& got, const Welded& want, const char* which) {
     EXPECT_EQ(got.exact, want.exact) << which;
     EXPECT_EQ(got.indices, want.indices) << which;
     ASSERT_EQ(got.vertices.size(), want.vertices.size()) << which;
-    EXPECT_EQ(0, std::memcmp(got.vertices.data(), want.vertices.data(),
-                             got.vertices.size() * sizeof(ModelVertex)))
+    EXPECT_EQ(
+        0, std::memcmp(got.vertices.data(), want.vertices.data(), got.vertices.size() * sizeof(ModelVertex)))
         << which << ": vertex bits differ";
 }
 
@@ -192,8 +189,7 @@ struct PartsCase {
 std::vector<PartsCase> partsCases() {
     std::vector<PartsCase> cases;
     for (const SoupCase& soup : kSoups)
-        for (unsigned parts : {2u, 3u, 8u, 61u})
-            cases.push_back({soup, parts});
+        for (unsigned parts : {2u, 3u, 8u, 61u}) cases.push_back({soup, parts});
     return cases;
 }
 
@@ -253,14 +249,13 @@ std::vector<StlTriangle> records(size_t count) {
     std::uniform_real_distribution<float> coordinate(-50.0f, 50.0f);
     std::vector<StlTriangle> triangles(count);
     for (size_t t = 0; t < count; ++t) {
-        for (float& c : triangles[t].corners)
-            c = coordinate(random);
+        for (float& c : triangles[t].corners) c = coordinate(random);
         triangles[t].attributes = static_cast<uint16_t>(t);
     }
     triangles[3].corners[1] = kNaN;
     triangles[5].corners[4] = kInf;
     triangles[7].corners[0] = -0.0f;
-    std::memcpy(triangles[9].corners + 3, triangles[9].corners, 12); // repeated corner
+    std::memcpy(triangles[9].corners + 3, triangles[9].corners, 12);  // repeated corner
     return triangles;
 }
 
@@ -315,8 +310,7 @@ std::vector<ModelVertex> randomCloud() {
     std::mt19937 random(7);
     std::uniform_real_distribution<float> coordinate(-3.0f, 7.0f);
     std::vector<ModelVertex> v(100000);
-    for (ModelVertex& m : v)
-        m = {{coordinate(random), coordinate(random), coordinate(random)}, {0, 0, 1}};
+    for (ModelVertex& m : v) m = {{coordinate(random), coordinate(random), coordinate(random)}, {0, 0, 1}};
     return v;
 }
 
@@ -335,8 +329,7 @@ std::vector<ModelVertex> growingEverywhere() {
 // outside it afterwards.
 std::vector<ModelVertex> specialRuns() {
     std::vector<ModelVertex> v = randomCloud();
-    for (size_t i = 20000; i < 40000; ++i)
-        v[i].position[1] = kNaN;
+    for (size_t i = 20000; i < 40000; ++i) v[i].position[1] = kNaN;
     v[50000].position[0] = -0.0f;
     v[60000].position[2] = 16777217.0f;
     v[60001].position[2] = -3.0000002f;
@@ -346,9 +339,8 @@ std::vector<ModelVertex> specialRuns() {
     return v;
 }
 
-const BoundsCase kBoundsCases[] = {{"RandomCloud", randomCloud},
-                                   {"GrowingEverywhere", growingEverywhere},
-                                   {"SpecialRuns", specialRuns}};
+const BoundsCase kBoundsCases[] = {
+    {"RandomCloud", randomCloud}, {"GrowingEverywhere", growingEverywhere}, {"SpecialRuns", specialRuns}};
 
 class BoundsInParts : public ::testing::TestWithParam<BoundsCase> {};
 
@@ -370,16 +362,14 @@ TEST_P(BoundsInParts, GivesTheBitsOfOnePart) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BoundsInParts, ::testing::ValuesIn(kBoundsCases),
-                         [](const ::testing::TestParamInfo<BoundsCase>& info) {
-                             return info.param.name;
-                         });
+                         [](const ::testing::TestParamInfo<BoundsCase>& info) { return info.param.name; });
 
 // ---- runParts ------------------------------------------------------------------------------
 
 struct ThrowCase {
     const char* name;
     unsigned throwingPart;
-    ThreadStarter starter; // null: the library's threads
+    ThreadStarter starter;  // null: the library's threads
 };
 
 class RunPartsThrow : public ::testing::TestWithParam<ThrowCase> {};
@@ -392,8 +382,7 @@ TEST_P(RunPartsThrow, RethrowsOnTheCallerAfterEveryPart) {
     std::atomic<unsigned> ran{0};
     const auto job = [&](unsigned part) {
         ran.fetch_add(1);
-        if (part == GetParam().throwingPart)
-            throw std::bad_alloc();
+        if (part == GetParam().throwingPart) throw std::bad_alloc();
     };
     EXPECT_THROW(runParts(5, job), std::bad_alloc);
     EXPECT_EQ(ran.load(), 5u);
@@ -402,8 +391,7 @@ TEST_P(RunPartsThrow, RethrowsOnTheCallerAfterEveryPart) {
 // When several throw, the first in part order wins, as it would on one thread.
 TEST(RunParts, FirstFailureInPartOrderWins) {
     const auto job = [](unsigned part) {
-        if (part >= 2)
-            throw std::runtime_error(std::to_string(part));
+        if (part >= 2) throw std::runtime_error(std::to_string(part));
     };
     try {
         runParts(6, job);
@@ -431,15 +419,14 @@ std::thread countedStart(std::function<void()> body) {
 }
 TEST(RunParts, HelpersServeTheNextJob) {
     ForcedParts forced(4);
-    Starter starter(countedStart); // ends the helpers that earlier tests left waiting
+    Starter starter(countedStart);  // ends the helpers that earlier tests left waiting
     counted = 0;
     std::atomic<unsigned> ran{0};
     runParts(4, [&](unsigned) { ran.fetch_add(1); });
     const int started = counted.load();
     EXPECT_GE(started, 1);
     EXPECT_LE(started, 3);
-    for (int job = 0; job < 20; ++job)
-        runParts(4, [&](unsigned) { ran.fetch_add(1); });
+    for (int job = 0; job < 20; ++job) runParts(4, [&](unsigned) { ran.fetch_add(1); });
     EXPECT_EQ(ran.load(), 84u);
     EXPECT_EQ(counted.load(), started);
 }
@@ -461,7 +448,7 @@ TEST(RunParts, EndingTheHelpersWaitsForTheirThreads) {
     {
         Starter slow(slowToEnd);
         runParts(4, [](unsigned) {});
-    } // the previous starter back: the helpers end
+    }  // the previous starter back: the helpers end
     EXPECT_GE(slowStarted.load(), 1);
     EXPECT_EQ(slowEnded.load(), slowStarted.load());
 }
@@ -471,8 +458,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, RunPartsThrow,
                                            ThrowCase{"ThreadsPart", 3, nullptr},
                                            ThrowCase{"UnstartedPart", 3, neverStart},
                                            ThrowCase{"SomeUnstarted", 4, everyOtherStart}),
-                         [](const ::testing::TestParamInfo<ThrowCase>& info) {
-                             return info.param.name;
-                         });
+                         [](const ::testing::TestParamInfo<ThrowCase>& info) { return info.param.name; });
 
-} // namespace
+}  // namespace

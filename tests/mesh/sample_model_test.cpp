@@ -79,8 +79,7 @@ TEST_F(SampleModel, ClosedSurfaceWoundCounterClockwiseFromOutside) {
     std::map<std::pair<uint32_t, uint32_t>, int> edges;
     double volume = 0;
     for (size_t t = 0; t < indices.size(); t += 3) {
-        for (int e = 0; e < 3; ++e)
-            ++edges[{indices[t + e], indices[t + (e + 1) % 3]}];
+        for (int e = 0; e < 3; ++e) ++edges[{indices[t + e], indices[t + (e + 1) % 3]}];
         const float* a = welded[indices[t]].position;
         const float* b = welded[indices[t + 1]].position;
         const float* c = welded[indices[t + 2]].position;
@@ -90,8 +89,7 @@ TEST_F(SampleModel, ClosedSurfaceWoundCounterClockwiseFromOutside) {
     }
     size_t unmatched = 0;
     for (const auto& edge : edges)
-        if (edge.second != 1 || edges.count({edge.first.second, edge.first.first}) != 1)
-            ++unmatched;
+        if (edge.second != 1 || edges.count({edge.first.second, edge.first.first}) != 1) ++unmatched;
     EXPECT_EQ(unmatched, 0u);
     EXPECT_GT(volume, 0.0) << "outward normals enclose a positive volume";
     EXPECT_EQ(welded.size(), indices.size() / 6) << "a closed torus has V = T / 2";
@@ -109,4 +107,4 @@ TEST_F(SampleModel, WeldsLikeExactSharingAndDoesNotCollapse) {
     EXPECT_EQ(0, std::memcmp(welded.data(), exact.data(), welded.size() * sizeof(ModelVertex)));
 }
 
-} // namespace
+}  // namespace

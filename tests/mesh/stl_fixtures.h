@@ -39,7 +39,6 @@ inline testsupport::TempFile writeTempFile(const std::string& name, const std::s
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string unique = std::string(info->test_suite_name()) + "_" + info->name() + "_" + name;
     for (char& c : unique)
-        if (c == '/')
-            c = '_';
+        if (c == '/') c = '_';
     return testsupport::TempFile("mesh_" + unique, bytes);
 }

@@ -12,8 +12,7 @@ namespace {
 
 StlMesh meshOf(const std::vector<std::array<float, 3>>& positions) {
     StlMesh mesh;
-    for (const auto& p : positions)
-        mesh.vertices.push_back(ModelVertex{{p[0], p[1], p[2]}, {0, 0, 1}});
+    for (const auto& p : positions) mesh.vertices.push_back(ModelVertex{{p[0], p[1], p[2]}, {0, 0, 1}});
     return mesh;
 }
 
@@ -58,7 +57,7 @@ TEST(ModelBounds, VerticesInsideOrOnTheBoxLeaveItBitForBit) {
     const std::vector<std::array<float, 3>> outer = {{0.3f, -1.7f, 2.9f}, {-4.1f, 3.3f, 0.7f}};
     const ModelBounds before = meshOf(outer).computeBounds();
     std::vector<std::array<float, 3>> more = outer;
-    for (int a = 0; a < 3; ++a) { // one vertex on each face of the box, one inside
+    for (int a = 0; a < 3; ++a) {  // one vertex on each face of the box, one inside
         std::array<float, 3> onFace = {before.center[0], before.center[1], before.center[2]};
         onFace[a] = before.center[a] - before.halfExtents[a];
         more.push_back(onFace);
@@ -111,15 +110,14 @@ TEST(ModelBounds, LongListsMatchTheStepByStepBoundsBitForBit) {
         std::uniform_int_distribution<int> pick(0, 999);
         StlMesh mesh;
         const size_t count = 5000 + 37 * seed;
-        const float side = seed % 2 ? 1.0f : -1.0f; // growth both ways on x and y
+        const float side = seed % 2 ? 1.0f : -1.0f;  // growth both ways on x and y
         for (size_t i = 0; i < count; ++i) {
             ModelVertex v{{inside(rng) + 3.1f * side, inside(rng) - 2.7f * side, inside(rng) * 0.01f},
                           {0, 0, 0.002f}};
             const int roll = pick(rng);
-            if (roll < 5) // rare outliers, growing the box a little on one axis
+            if (roll < 5)  // rare outliers, growing the box a little on one axis
                 v.position[roll % 3] *= 1.0f + float(i) * 1e-4f;
-            else if (roll == 5)
-                v.position[pick(rng) % 3] = NAN;
+            else if (roll == 5) v.position[pick(rng) % 3] = NAN;
             mesh.vertices.push_back(v);
         }
         const ModelBounds want = straightforwardBounds(mesh);
@@ -128,4 +126,4 @@ TEST(ModelBounds, LongListsMatchTheStepByStepBoundsBitForBit) {
     }
 }
 
-} // namespace
+}  // namespace

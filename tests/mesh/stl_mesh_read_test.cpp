@@ -54,13 +54,13 @@ TEST(StlReader, DirectoryFails) {
 // anyone writes to them, with no allocation for their contents.
 struct SpecialFileCase {
     const char* name;
-    std::function<std::string()> make; // the path; empty when it cannot be made here
+    std::function<std::string()> make;  // the path; empty when it cannot be made here
 };
 
 #ifndef _WIN32
 std::string tempPath(const char* name) {
-    const std::string path = ::testing::TempDir() + "mesh_special_" +
-                             std::to_string(static_cast<long>(getpid())) + "_" + name;
+    const std::string path =
+        ::testing::TempDir() + "mesh_special_" + std::to_string(static_cast<long>(getpid())) + "_" + name;
     std::remove(path.c_str());
     return path;
 }
@@ -70,8 +70,7 @@ class StlReaderSpecialFiles : public ::testing::TestWithParam<SpecialFileCase> {
 
 TEST_P(StlReaderSpecialFiles, FailAtOnceWithoutAllocating) {
     const std::string path = GetParam().make();
-    if (path.empty())
-        GTEST_SKIP() << "cannot make one here";
+    if (path.empty()) GTEST_SKIP() << "cannot make one here";
     StlMesh mesh;
     AllocationTracker tracker;
     // On a thread, so that a reader that waits in open fails the test instead of hanging it.
@@ -82,15 +81,13 @@ TEST_P(StlReaderSpecialFiles, FailAtOnceWithoutAllocating) {
 #ifndef _WIN32
         // A writer end lets a reader that waits for one go on.
         const int writer = open(path.c_str(), O_WRONLY | O_NONBLOCK);
-        if (writer >= 0)
-            close(writer);
+        if (writer >= 0) close(writer);
 #endif
     }
     EXPECT_FALSE(loaded.get());
     EXPECT_LT(tracker.largest(), size_t(1) << 20);
     expectEmpty(mesh);
-    if (path.rfind("/dev/", 0) != 0)
-        std::remove(path.c_str());
+    if (path.rfind("/dev/", 0) != 0) std::remove(path.c_str());
 }
 
 std::string specialFileCaseName(const ::testing::TestParamInfo<SpecialFileCase>& info) {
@@ -98,24 +95,24 @@ std::string specialFileCaseName(const ::testing::TestParamInfo<SpecialFileCase>&
 }
 
 #ifdef _WIN32
-INSTANTIATE_TEST_SUITE_P(
-    NotRegular, StlReaderSpecialFiles,
-    ::testing::Values(
-        // A character device opens like a file.
-        SpecialFileCase{"NulDevice", [] { return std::string("NUL"); }},
-        // The client end of a pipe whose server never writes; the server end stays open for
-        // the rest of the process.
-        SpecialFileCase{"NamedPipe",
-                        [] {
-                            const std::string path =
-                                "\\\\.\\pipe\\mesh_special_" +
-                                std::to_string(static_cast<unsigned long>(GetCurrentProcessId()));
-                            const HANDLE server = CreateNamedPipeA(
-                                path.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE, 1, 0, 0, 0,
-                                nullptr);
-                            return server != INVALID_HANDLE_VALUE ? path : std::string();
-                        }}),
-    specialFileCaseName);
+INSTANTIATE_TEST_SUITE_P(NotRegular, StlReaderSpecialFiles,
+                         ::testing::Values(
+                             // A character device opens like a file.
+                             SpecialFileCase{"NulDevice", [] { return std::string("NUL"); }},
+                             // The client end of a pipe whose server never writes; the server end stays open
+                             // for the rest of the process.
+                             SpecialFileCase{"NamedPipe",
+                                             [] {
+                                                 const std::string path =
+                                                     "\\\\.\\pipe\\mesh_special_" +
+                                                     std::to_string(
+                                                         static_cast<unsigned long>(GetCurrentProcessId()));
+                                                 const HANDLE server =
+                                                     CreateNamedPipeA(path.c_str(), PIPE_ACCESS_OUTBOUND,
+                                                                      PIPE_TYPE_BYTE, 1, 0, 0, 0, nullptr);
+                                                 return server != INVALID_HANDLE_VALUE ? path : std::string();
+                                             }}),
+                         specialFileCaseName);
 #else
 INSTANTIATE_TEST_SUITE_P(
     NotRegular, StlReaderSpecialFiles,
@@ -135,15 +132,12 @@ INSTANTIATE_TEST_SUITE_P(
                             const std::string path = tempPath("socket.stl");
                             sockaddr_un address{};
                             address.sun_family = AF_UNIX;
-                            if (path.size() >= sizeof address.sun_path)
-                                return std::string();
+                            if (path.size() >= sizeof address.sun_path) return std::string();
                             std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
                             const int s = socket(AF_UNIX, SOCK_STREAM, 0);
                             const bool bound =
-                                s >= 0 && bind(s, reinterpret_cast<sockaddr*>(&address),
-                                               sizeof address) == 0;
-                            if (s >= 0)
-                                close(s);
+                                s >= 0 && bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+                            if (s >= 0) close(s);
                             return bound ? path : std::string();
                         }}),
     specialFileCaseName);
@@ -168,17 +162,15 @@ const StlTriangle kUnitTriangle{{0, 0, 0, 1, 0, 0, 0, 1, 0}};
 
 INSTANTIATE_TEST_SUITE_P(
     ShortAndForeignFiles, StlReaderRejects,
-    ::testing::Values(
-        RejectCase{"Empty", ""},
-        RejectCase{"HeaderOnlyPartly", std::string(83, '\0')},
-        // Two records announced, one and a half present.
-        RejectCase{"TruncatedRecord",
-                   stlBytes({kUnitTriangle, kUnitTriangle}, 2).substr(0, 84 + 75)},
-        RejectCase{"OneByteShort", stlBytes({kUnitTriangle}).substr(0, 84 + 49)},
-        RejectCase{"TextForm",
-                   "solid cube\n  facet normal 0 0 1\n    outer loop\n      vertex 0 0 0\n"
-                   "      vertex 1 0 0\n      vertex 0 1 0\n    endloop\n  endfacet\n"
-                   "endsolid cube\n"}),
+    ::testing::Values(RejectCase{"Empty", ""}, RejectCase{"HeaderOnlyPartly", std::string(83, '\0')},
+                      // Two records announced, one and a half present.
+                      RejectCase{"TruncatedRecord",
+                                 stlBytes({kUnitTriangle, kUnitTriangle}, 2).substr(0, 84 + 75)},
+                      RejectCase{"OneByteShort", stlBytes({kUnitTriangle}).substr(0, 84 + 49)},
+                      RejectCase{"TextForm",
+                                 "solid cube\n  facet normal 0 0 1\n    outer loop\n      vertex 0 0 0\n"
+                                 "      vertex 1 0 0\n      vertex 0 1 0\n    endloop\n  endfacet\n"
+                                 "endsolid cube\n"}),
     [](const ::testing::TestParamInfo<RejectCase>& info) { return info.param.name; });
 
 TEST(StlReader, ForgedCountFailsWithoutAllocatingForIt) {
@@ -222,12 +214,11 @@ TEST_P(StlReaderNormals, ComputesFaceNormalFromCorners) {
 
 INSTANTIATE_TEST_SUITE_P(
     Corners, StlReaderNormals,
-    ::testing::Values(
-        NormalCase{"CounterClockwiseUp", {{0, 0, 0, 1, 0, 0, 0, 1, 0}, {9, 9, 9}}, {0, 0, 1}},
-        NormalCase{"ClockwiseDown", {{0, 0, 0, 0, 1, 0, 1, 0, 0}, {0, 0, 1}}, {0, 0, -1}},
-        NormalCase{"UnitLengthWhateverTheSize", {{0, 0, 0, 2, 0, 0, 0, 0, 3}}, {0, -1, 0}},
-        NormalCase{"RepeatedCorner", {{1, 2, 3, 1, 2, 3, 4, 5, 6}, {0, 0, 1}}, {0, 0, 0}},
-        NormalCase{"Collinear", {{0, 0, 0, 1, 1, 1, 2, 2, 2}}, {0, 0, 0}}),
+    ::testing::Values(NormalCase{"CounterClockwiseUp", {{0, 0, 0, 1, 0, 0, 0, 1, 0}, {9, 9, 9}}, {0, 0, 1}},
+                      NormalCase{"ClockwiseDown", {{0, 0, 0, 0, 1, 0, 1, 0, 0}, {0, 0, 1}}, {0, 0, -1}},
+                      NormalCase{"UnitLengthWhateverTheSize", {{0, 0, 0, 2, 0, 0, 0, 0, 3}}, {0, -1, 0}},
+                      NormalCase{"RepeatedCorner", {{1, 2, 3, 1, 2, 3, 4, 5, 6}, {0, 0, 1}}, {0, 0, 0}},
+                      NormalCase{"Collinear", {{0, 0, 0, 1, 1, 1, 2, 2, 2}}, {0, 0, 0}}),
     [](const ::testing::TestParamInfo<NormalCase>& info) { return info.param.name; });
 
 TEST(StlReader, DecodesOddRecordsAtUnalignedOffsetsAndSharesNothing) {
@@ -242,21 +233,18 @@ TEST(StlReader, DecodesOddRecordsAtUnalignedOffsetsAndSharesNothing) {
     ASSERT_TRUE(loadBytes(mesh, stlBytes(triangles)));
     ASSERT_EQ(mesh.vertices.size(), 9u);
     OwnerFilledList<uint32_t> expected(9);
-    for (uint32_t i = 0; i < 9; ++i)
-        expected[i] = i;
+    for (uint32_t i = 0; i < 9; ++i) expected[i] = i;
     EXPECT_EQ(mesh.indices, expected);
     for (size_t t = 0; t < triangles.size(); ++t)
         for (int k = 0; k < 3; ++k)
-            EXPECT_EQ(0, std::memcmp(mesh.vertices[3 * t + k].position,
-                                     triangles[t].corners + 3 * k, 12))
+            EXPECT_EQ(0, std::memcmp(mesh.vertices[3 * t + k].position, triangles[t].corners + 3 * k, 12))
                 << "triangle " << t << " corner " << k;
     EXPECT_EQ(mesh.vertices.capacity(), 9u) << "the vertex list is reserved exactly";
     EXPECT_EQ(mesh.indices.capacity(), 9u) << "the index list is reserved exactly";
 }
 
 TEST(StlReader, IgnoresHeaderStoredNormalsAttributesAndTrailingBytes) {
-    std::vector<StlTriangle> plain = {{{0, 0, 0, 1, 0, 0, 0, 1, 0}},
-                                      {{0, 0, 1, 0, 1, 1, 1, 0, 1}}};
+    std::vector<StlTriangle> plain = {{{0, 0, 0, 1, 0, 0, 0, 1, 0}}, {{0, 0, 1, 0, 1, 1, 1, 0, 1}}};
     std::vector<StlTriangle> noisy = plain;
     noisy[0].storedNormal[0] = NAN;
     noisy[0].attributes = 0xBEEF;
@@ -264,12 +252,12 @@ TEST(StlReader, IgnoresHeaderStoredNormalsAttributesAndTrailingBytes) {
     noisy[1].attributes = 7;
     StlMesh a, b;
     ASSERT_TRUE(loadBytes(a, stlBytes(plain)));
-    ASSERT_TRUE(loadBytes(b, stlBytes(noisy, 2, "solid but binary, with trailing bytes") +
-                                 std::string(123, '\x7f')));
+    ASSERT_TRUE(
+        loadBytes(b, stlBytes(noisy, 2, "solid but binary, with trailing bytes") + std::string(123, '\x7f')));
     ASSERT_EQ(a.vertices.size(), 6u);
     ASSERT_EQ(b.vertices.size(), 6u);
     EXPECT_EQ(0, std::memcmp(a.vertices.data(), b.vertices.data(), 6 * sizeof(ModelVertex)));
     EXPECT_EQ(a.indices, b.indices);
 }
 
-} // namespace
+}  // namespace

@@ -9,13 +9,11 @@ std::atomic<bool> tracking{false};
 std::atomic<size_t> largestSize{0};
 
 void* allocate(size_t size) {
-    if (tracking.load(std::memory_order_relaxed) && size > largestSize.load())
-        largestSize.store(size);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
+    if (tracking.load(std::memory_order_relaxed) && size > largestSize.load()) largestSize.store(size);
+    if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
-} // namespace
+}  // namespace
 
 AllocationTracker::AllocationTracker() {
     largestSize = 0;
@@ -33,9 +31,7 @@ void* operator new(size_t size, const std::nothrow_t&) noexcept {
         return nullptr;
     }
 }
-void* operator new[](size_t size, const std::nothrow_t& tag) noexcept {
-    return operator new(size, tag);
-}
+void* operator new[](size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, size_t) noexcept { std::free(p); }

@@ -27,8 +27,7 @@ struct WeldEntry {
 
 inline int64_t cellComponent(float c) {
     // Truncate toward zero to int32; NaN, infinities and out-of-range values give 0.
-    if (std::isnan(c) || c < -2147483648.0f || c >= 2147483648.0f)
-        return 0;
+    if (std::isnan(c) || c < -2147483648.0f || c >= 2147483648.0f) return 0;
     const int32_t whole = static_cast<int32_t>(c);
     return static_cast<int64_t>(static_cast<uint16_t>(whole & 0xFFFF));
 }
@@ -39,8 +38,7 @@ inline int64_t cellKey(const float* p) {
 
 template <class Match>
 void weld(const std::vector<ModelVertex>& vertices, const std::vector<uint32_t>& indices,
-          std::vector<ModelVertex>& weldedVertices, std::vector<uint32_t>& weldedIndices,
-          Match matches) {
+          std::vector<ModelVertex>& weldedVertices, std::vector<uint32_t>& weldedIndices, Match matches) {
     std::map<int64_t, std::vector<WeldEntry>> cellGrid;
     std::map<uint32_t, std::vector<ModelVertex>> normalGroups;
     uint32_t nextIndex = 0;
@@ -59,8 +57,7 @@ void weld(const std::vector<ModelVertex>& vertices, const std::vector<uint32_t>&
                 }
             }
         }
-        if (merged)
-            continue;
+        if (merged) continue;
         cellGrid[key].push_back(WeldEntry{v, nextIndex});
         normalGroups[nextIndex].push_back(v);
         weldedVertices.push_back(v);
@@ -70,19 +67,16 @@ void weld(const std::vector<ModelVertex>& vertices, const std::vector<uint32_t>&
     for (const auto& group : normalGroups) {
         float sum[3] = {0.0f, 0.0f, 0.0f};
         for (const ModelVertex& corner : group.second)
-            for (int a = 0; a < 3; ++a)
-                sum[a] = sum[a] + corner.normal[a];
+            for (int a = 0; a < 3; ++a) sum[a] = sum[a] + corner.normal[a];
         const float n = static_cast<float>(group.second.size());
         float average[3];
-        for (int a = 0; a < 3; ++a)
-            average[a] = sum[a] / n;
+        for (int a = 0; a < 3; ++a) average[a] = sum[a] / n;
         const float xx = average[0] * average[0];
         const float yy = average[1] * average[1];
         const float zz = average[2] * average[2];
         const float length = std::sqrt((xx + yy) + zz);
         ModelVertex& out = weldedVertices[group.first];
-        for (int a = 0; a < 3; ++a)
-            out.normal[a] = length <= 0.0f ? 0.0f : average[a] / length;
+        for (int a = 0; a < 3; ++a) out.normal[a] = length <= 0.0f ? 0.0f : average[a] / length;
     }
 }
 
@@ -98,15 +92,12 @@ inline bool samePosition(const float* e, const float* v) {
     return e[0] == v[0] && e[1] == v[1] && e[2] == v[2];
 }
 
-inline void weldVertices(const std::vector<ModelVertex>& vertices,
-                         const std::vector<uint32_t>& indices,
-                         std::vector<ModelVertex>& weldedVertices,
-                         std::vector<uint32_t>& weldedIndices) {
+inline void weldVertices(const std::vector<ModelVertex>& vertices, const std::vector<uint32_t>& indices,
+                         std::vector<ModelVertex>& weldedVertices, std::vector<uint32_t>& weldedIndices) {
     weld(vertices, indices, weldedVertices, weldedIndices, withinDistance);
 }
 
-inline void weldVerticesExact(const std::vector<ModelVertex>& vertices,
-                              const std::vector<uint32_t>& indices,
+inline void weldVerticesExact(const std::vector<ModelVertex>& vertices, const std::vector<uint32_t>& indices,
                               std::vector<ModelVertex>& weldedVertices,
                               std::vector<uint32_t>& weldedIndices) {
     weld(vertices, indices, weldedVertices, weldedIndices, samePosition);
@@ -119,27 +110,23 @@ inline bool collapsed(const std::vector<ModelVertex>& vertices, const std::vecto
     for (size_t t = 0; t + 2 < indices.size(); t += 3) {
         const float* p[3] = {vertices[indices[t]].position, vertices[indices[t + 1]].position,
                              vertices[indices[t + 2]].position};
-        if (samePosition(p[0], p[1]) || samePosition(p[1], p[2]) || samePosition(p[0], p[2]))
-            continue;
+        if (samePosition(p[0], p[1]) || samePosition(p[1], p[2]) || samePosition(p[0], p[2])) continue;
         ++distinct;
         const uint32_t* w = &weldedIndices[t];
-        if (w[0] == w[1] || w[1] == w[2] || w[0] == w[2])
-            ++crushed;
+        if (w[0] == w[1] || w[1] == w[2] || w[0] == w[2]) ++crushed;
     }
     return crushed * 100 > distinct;
 }
 
 // The start-up's weld: the distance weld, or the exact one when that crushed the model.
 inline bool weldModel(const std::vector<ModelVertex>& vertices, const std::vector<uint32_t>& indices,
-                      std::vector<ModelVertex>& weldedVertices,
-                      std::vector<uint32_t>& weldedIndices) {
+                      std::vector<ModelVertex>& weldedVertices, std::vector<uint32_t>& weldedIndices) {
     reference::weldVertices(vertices, indices, weldedVertices, weldedIndices);
-    if (!collapsed(vertices, indices, weldedIndices))
-        return false;
+    if (!collapsed(vertices, indices, weldedIndices)) return false;
     weldedVertices.clear();
     weldedIndices.clear();
     reference::weldVerticesExact(vertices, indices, weldedVertices, weldedIndices);
     return true;
 }
 
-} // namespace reference
+}  // namespace reference

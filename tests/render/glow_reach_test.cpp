@@ -16,16 +16,14 @@
 
 namespace {
 
-std::vector<ModelVertex> pointsOf(const std::vector<std::array<float, 3>>& positions)
-{
+std::vector<ModelVertex> pointsOf(const std::vector<std::array<float, 3>>& positions) {
     std::vector<ModelVertex> vertices;
     for (const auto& p : positions) vertices.push_back({{p[0], p[1], p[2]}, {0.0f, 0.0f, 1.0f}});
     return vertices;
 }
 
 // A cloud of points in a box of half size `half` about `centre`.
-std::vector<ModelVertex> cloud(std::array<float, 3> centre, float half, int count, unsigned seed)
-{
+std::vector<ModelVertex> cloud(std::array<float, 3> centre, float half, int count, unsigned seed) {
     std::mt19937 random(seed);
     std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
     std::vector<std::array<float, 3>> positions;
@@ -37,8 +35,7 @@ std::vector<ModelVertex> cloud(std::array<float, 3> centre, float half, int coun
 }
 
 // Points on a sphere: a round model, which the slabs can only approach.
-std::vector<ModelVertex> sphere(std::array<float, 3> centre, float radius)
-{
+std::vector<ModelVertex> sphere(std::array<float, 3> centre, float radius) {
     std::vector<std::array<float, 3>> positions;
     for (int i = 0; i <= 40; ++i) {
         const double theta = 3.14159265358979 * i / 40;
@@ -53,8 +50,7 @@ std::vector<ModelVertex> sphere(std::array<float, 3> centre, float radius)
 }
 
 // A flat square turned in its plane, a segment, and a single point: solids without volume.
-std::vector<ModelVertex> flatSquare()
-{
+std::vector<ModelVertex> flatSquare() {
     return pointsOf({{1.0f, 2.0f, -3.0f}, {1.5f, 2.5f, -3.0f}, {1.0f, 3.0f, -3.0f}, {0.5f, 2.5f, -3.0f}});
 }
 std::vector<ModelVertex> segment() { return pointsOf({{-7.0f, 1.0f, 2.0f}, {5.0f, -3.0f, 2.5f}}); }
@@ -68,9 +64,18 @@ struct HullCase {
 void PrintTo(const HullCase& c, std::ostream* out) { *out << c.name; }
 
 const HullCase kHullCases[] = {
-    {"CloudFarFromTheOrigin", [] { return cloud({500.0f, -300.0f, 200.0f}, 3.0f, 5000, 1); }},
-    {"CloudAroundTheOrigin", [] { return cloud({0.0f, 0.0f, 0.0f}, 1.0f, 1001, 2); }},
-    {"SmallSphere", [] { return sphere({0.31f, -0.27f, 0.12f}, 0.08f); }},
+    {"CloudFarFromTheOrigin",
+     [] {
+         return cloud({500.0f, -300.0f, 200.0f}, 3.0f, 5000, 1);
+     }},
+    {"CloudAroundTheOrigin",
+     [] {
+         return cloud({0.0f, 0.0f, 0.0f}, 1.0f, 1001, 2);
+     }},
+    {"SmallSphere",
+     [] {
+         return sphere({0.31f, -0.27f, 0.12f}, 0.08f);
+     }},
     {"FlatSquare", flatSquare},
     {"Segment", segment},
     {"OnePoint", onePoint},
@@ -78,32 +83,28 @@ const HullCase kHullCases[] = {
 
 // The thirteen directions of the slabs.
 const double kSlabDirections[13][3] = {
-    {1, 0, 0}, {0, 1, 0},  {0, 0, 1},  {1, 1, 0},  {1, -1, 0}, {1, 0, 1},  {1, 0, -1},
-    {0, 1, 1}, {0, 1, -1}, {1, 1, 1},  {1, 1, -1}, {1, -1, 1}, {-1, 1, 1},
+    {1, 0, 0}, {0, 1, 0},  {0, 0, 1}, {1, 1, 0},  {1, -1, 0}, {1, 0, 1},  {1, 0, -1},
+    {0, 1, 1}, {0, 1, -1}, {1, 1, 1}, {1, 1, -1}, {1, -1, 1}, {-1, 1, 1},
 };
 
 double dot(const double* d, const float* p) { return d[0] * p[0] + d[1] * p[1] + d[2] * p[2]; }
-double dot(const double* d, const std::array<double, 3>& p)
-{
+double dot(const double* d, const std::array<double, 3>& p) {
     return d[0] * p[0] + d[1] * p[1] + d[2] * p[2];
 }
 
 // How far the points reach along d, and the corners.
-double reachOfVertices(const std::vector<ModelVertex>& vertices, const double* d)
-{
+double reachOfVertices(const std::vector<ModelVertex>& vertices, const double* d) {
     double most = -std::numeric_limits<double>::infinity();
     for (const ModelVertex& v : vertices) most = std::max(most, dot(d, v.position));
     return most;
 }
-double reachOfCorners(const ModelHull& hull, const double* d)
-{
+double reachOfCorners(const ModelHull& hull, const double* d) {
     double most = -std::numeric_limits<double>::infinity();
     for (const auto& c : hull.corners) most = std::max(most, dot(d, c));
     return most;
 }
 
-double largestCoordinate(const std::vector<ModelVertex>& vertices)
-{
+double largestCoordinate(const std::vector<ModelVertex>& vertices) {
     double largest = 0.0;
     for (const ModelVertex& v : vertices) {
         for (float c : v.position) largest = std::max(largest, double(std::fabs(c)));
@@ -116,8 +117,7 @@ class HullTest : public ::testing::TestWithParam<HullCase> {};
 // The corners' solid holds every vertex: along every direction it reaches at least as far as the
 // vertices do (two convex solids, one holds the other exactly when this is so for every
 // direction). Along the slabs' own directions it reaches no farther than their slack.
-TEST_P(HullTest, HoldsEveryVertexAndHugsTheSlabs)
-{
+TEST_P(HullTest, HoldsEveryVertexAndHugsTheSlabs) {
     const std::vector<ModelVertex> vertices = GetParam().vertices();
     const ModelHull hull = modelHull(vertices, true);
     ASSERT_TRUE(hull.hasModel);
@@ -150,8 +150,7 @@ TEST_P(HullTest, HoldsEveryVertexAndHugsTheSlabs)
 
 // Seen through a perspective camera the rectangles hold every vertex's pixel with the blur's
 // reach (20 texels) around it, and stop within a few pixels of the outermost ones across.
-TEST_P(HullTest, RectanglesHoldEveryVertexWithTheBlursReach)
-{
+TEST_P(HullTest, RectanglesHoldEveryVertexWithTheBlursReach) {
     const std::vector<ModelVertex> vertices = GetParam().vertices();
     const ModelHull hull = modelHull(vertices, true);
     // A camera looking at the vertices' mean from a distance that frames them.
@@ -216,12 +215,13 @@ TEST_P(HullTest, RectanglesHoldEveryVertexWithTheBlursReach)
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, HullTest, ::testing::ValuesIn(kHullCases),
-                         [](const ::testing::TestParamInfo<HullCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<HullCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // A vertex that is not finite leaves the hull unbounded and the glow the whole target; without
 // triangles there is nothing to reach.
-TEST(HullLimits, NotFiniteVertexGivesTheWholeTargetAndNoTrianglesNothing)
-{
+TEST(HullLimits, NotFiniteVertexGivesTheWholeTargetAndNoTrianglesNothing) {
     D3DXMATRIX identity;
     D3DXMatrixTranslation(&identity, 0.0f, 0.0f, 0.0f);
     const float kNaN = std::numeric_limits<float>::quiet_NaN();

@@ -12,8 +12,7 @@
 
 namespace render_test {
 
-ScratchDirectory::ScratchDirectory() : previous(std::filesystem::current_path())
-{
+ScratchDirectory::ScratchDirectory() : previous(std::filesystem::current_path()) {
     std::random_device random;
     path = std::filesystem::temp_directory_path() /
            ("render_tests_" + std::to_string(random()) + std::to_string(random()));
@@ -21,23 +20,20 @@ ScratchDirectory::ScratchDirectory() : previous(std::filesystem::current_path())
     std::filesystem::current_path(path);
 }
 
-ScratchDirectory::~ScratchDirectory()
-{
+ScratchDirectory::~ScratchDirectory() {
     std::filesystem::current_path(previous);
     std::error_code ignored;
     std::filesystem::remove_all(path, ignored);
 }
 
-void ScratchDirectory::writeEffect(const std::string& text) const
-{
+void ScratchDirectory::writeEffect(const std::string& text) const {
     std::ofstream out(path / "multirendertarget.fx", std::ios::binary);
     out << text;
 }
 
 void ScratchDirectory::copyProjectEffect() const { writeEffect(projectEffectText()); }
 
-std::string projectEffectText()
-{
+std::string projectEffectText() {
     std::ifstream in(MRT_PROJECT_EFFECT, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
@@ -155,24 +151,21 @@ technique10 tech
 }
 )";
 
-TestWindow::TestWindow() : window(testsupport::createTestWindow("render test"))
-{
+TestWindow::TestWindow() : window(testsupport::createTestWindow("render test")) {
     if (window != nullptr) {
         ShowWindow(window, SW_SHOWNORMAL);
         pumpMessages();
     }
 }
 
-TestWindow::~TestWindow()
-{
+TestWindow::~TestWindow() {
     if (window != nullptr) {
         DestroyWindow(window);
         pumpMessages();
     }
 }
 
-void TestWindow::pumpMessages() const
-{
+void TestWindow::pumpMessages() const {
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
         TranslateMessage(&message);
@@ -180,16 +173,14 @@ void TestWindow::pumpMessages() const
     }
 }
 
-ModelBounds TestModel::bounds() const
-{
+ModelBounds TestModel::bounds() const {
     StlMesh mesh;
     mesh.vertices.assign(vertices.begin(), vertices.end());
     mesh.indices.assign(indices.begin(), indices.end());
     return mesh.computeBounds();
 }
 
-void appendBox(TestModel& model, const float center[3], const float halfExtents[3])
-{
+void appendBox(TestModel& model, const float center[3], const float halfExtents[3]) {
     // Each face: its outward axis and sign, and two in-plane axes (u, v) with u x v outward,
     // so the corners (-u-v), (+u-v), (+u+v), (-u+v) run counter-clockwise seen from outside.
     struct Face {
@@ -220,8 +211,7 @@ void appendBox(TestModel& model, const float center[3], const float halfExtents[
     }
 }
 
-Image readTexture(ID3D10Device* device, ID3D10Texture2D* texture)
-{
+Image readTexture(ID3D10Device* device, ID3D10Texture2D* texture) {
     Image image;
     for (const testsupport::Rgba& texel : testsupport::readBack(device, texture)) {
         image.rgba.insert(image.rgba.end(), {texel.r, texel.g, texel.b, texel.a});
@@ -229,8 +219,7 @@ Image readTexture(ID3D10Device* device, ID3D10Texture2D* texture)
     return image;
 }
 
-void dumpImage(const Image& image, const std::string& name)
-{
+void dumpImage(const Image& image, const std::string& name) {
     const char* directory = std::getenv("RENDER_TEST_DUMP");
     if (directory == nullptr || image.rgba.empty()) {
         return;
@@ -245,8 +234,7 @@ void dumpImage(const Image& image, const std::string& name)
     }
 }
 
-int countDifferentPixels(const Image& a, const Image& b, float tolerance)
-{
+int countDifferentPixels(const Image& a, const Image& b, float tolerance) {
     int count = 0;
     for (size_t i = 0; i + 3 < a.rgba.size() && i + 3 < b.rgba.size(); i += 4) {
         for (int c = 0; c < 3; ++c) {

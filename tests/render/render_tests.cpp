@@ -27,8 +27,7 @@ struct CountingObject : IUnknown {
     explicit CountingObject(int* counter) : releases(counter) {}
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
     ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
+    ULONG STDMETHODCALLTYPE Release() override {
         ++*releases;
         return 0;
     }
@@ -37,8 +36,7 @@ struct CountingObject : IUnknown {
 // A creating call: writes a new object into the out-parameter.
 void createInto(IUnknown** out, IUnknown* object) { *out = object; }
 
-TEST(ComHolder, RefillingReleasesTheHeldObjectAndDestructionReleasesTheLast)
-{
+TEST(ComHolder, RefillingReleasesTheHeldObjectAndDestructionReleasesTheLast) {
     int firstReleases = 0;
     int secondReleases = 0;
     CountingObject first(&firstReleases);
@@ -64,16 +62,14 @@ TEST(ComHolder, RefillingReleasesTheHeldObjectAndDestructionReleasesTheLast)
 constexpr float kOrigin[3] = {0.0f, 0.0f, 0.0f};
 constexpr float kUnit[3] = {1.0f, 1.0f, 1.0f};
 
-TestModel cube()
-{
+TestModel cube() {
     TestModel model;
     appendBox(model, kOrigin, kUnit);
     return model;
 }
 
 // A unit cube with a small block on its upper right (file +X, +Z).
-TestModel cubeWithBlockTopRight()
-{
+TestModel cubeWithBlockTopRight() {
     TestModel model = cube();
     const float center[3] = {0.6f, 0.0f, 1.3f};
     const float half[3] = {0.3f, 0.3f, 0.3f};
@@ -83,8 +79,7 @@ TestModel cubeWithBlockTopRight()
 
 // A unit cube with a block sticking out of the face that looks at the camera (file +Y), and a
 // thin rod as long out of the back, so that the bounds stay centred on the cube.
-TestModel cubeWithNose()
-{
+TestModel cubeWithNose() {
     TestModel model = cube();
     const float noseCenter[3] = {0.0f, 1.4f, 0.0f};
     const float noseHalf[3] = {0.3f, 0.4f, 0.3f};
@@ -95,20 +90,15 @@ TestModel cubeWithNose()
     return model;
 }
 
-bool isFlatRed(const float* pixel)
-{
-    return pixel[0] > 0.9f && pixel[1] < 0.1f && pixel[2] < 0.1f;
-}
+bool isFlatRed(const float* pixel) { return pixel[0] > 0.9f && pixel[1] < 0.1f && pixel[2] < 0.1f; }
 
-bool isClearGrey(const float* pixel)
-{
+bool isClearGrey(const float* pixel) {
     return std::fabs(pixel[0] - 0.2f) < 1e-3f && std::fabs(pixel[1] - 0.2f) < 1e-3f &&
            std::fabs(pixel[2] - 0.2f) < 1e-3f;
 }
 
 // Flat red pixels inside [x0, x1) x [y0, y1).
-int countRed(const Image& image, int x0, int y0, int x1, int y1)
-{
+int countRed(const Image& image, int x0, int y0, int x1, int y1) {
     int count = 0;
     for (int y = y0; y < y1; ++y) {
         for (int x = x0; x < x1; ++x) {
@@ -127,33 +117,28 @@ float brightness(const float* pixel) { return pixel[0] + pixel[1] + pixel[2]; }
 
 class RenderFrameTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         inputState = InputState{};
         ASSERT_NE(window.handle(), nullptr);
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         resources.release();
         EXPECT_EQ(PlatformLiveObjectCount(), 0);
         inputState = InputState{};
     }
 
     // Creates the resources for model with effectText as "multirendertarget.fx".
-    void create(const std::string& effectText, const TestModel& testModel)
-    {
+    void create(const std::string& effectText, const TestModel& testModel) {
         directory.writeEffect(effectText);
         model = testModel;
-        ASSERT_TRUE(resources.create(window.handle(), model.vertices, model.indices,
-                                     model.bounds()));
+        ASSERT_TRUE(resources.create(window.handle(), model.vertices, model.indices, model.bounds()));
         view = std::make_unique<ViewState>(model.bounds());
     }
 
     // Advances the view frameCount times (as the main loop does before each frame), then
     // renders one frame and reads the back buffer.
-    Image frameAfter(int frameCount)
-    {
+    Image frameAfter(int frameCount) {
         for (int i = 0; i < frameCount; ++i) {
             view->advance(inputState);
         }
@@ -182,8 +167,7 @@ protected:
     int framesRendered = 0;
 };
 
-TEST_F(RenderFrameTest, EmptyModelShowsTheClearColourAndBlackOffscreenTargets)
-{
+TEST_F(RenderFrameTest, EmptyModelShowsTheClearColourAndBlackOffscreenTargets) {
     ASSERT_NO_FATAL_FAILURE(create(projectEffectText(), TestModel{}));
     EXPECT_EQ(resources.modelVertexBuffer.get(), nullptr);
     EXPECT_EQ(resources.modelIndexBuffer.get(), nullptr);
@@ -214,8 +198,7 @@ TEST_F(RenderFrameTest, EmptyModelShowsTheClearColourAndBlackOffscreenTargets)
 // A box off the origin whose file Z is its long side: the camera centres it, stands it upright,
 // and its front face (file +Y) has the size the framing distance gives. (The bounds always
 // contain the origin, so the box does too.)
-TEST_F(RenderFrameTest, ModelIsCentredUprightAndFramedByItsBounds)
-{
+TEST_F(RenderFrameTest, ModelIsCentredUprightAndFramedByItsBounds) {
     const float center[3] = {1.0f, 2.0f, 4.0f};
     const float half[3] = {1.5f, 2.5f, 5.0f};
     TestModel box;
@@ -251,8 +234,7 @@ TEST_F(RenderFrameTest, ModelIsCentredUprightAndFramedByItsBounds)
 }
 
 // The file's +X is the viewer's right and its +Z the viewer's up (no mirror, row 0 at top).
-TEST_F(RenderFrameTest, BlockOnTheUpperRightOfTheFileAppearsUpperRight)
-{
+TEST_F(RenderFrameTest, BlockOnTheUpperRightOfTheFileAppearsUpperRight) {
     ASSERT_NO_FATAL_FAILURE(create(kFlatEffect, cubeWithBlockTopRight()));
     Image image = frameAfter(1);
     ASSERT_FALSE(image.rgba.empty());
@@ -267,8 +249,7 @@ TEST_F(RenderFrameTest, BlockOnTheUpperRightOfTheFileAppearsUpperRight)
 // A drag to the right turns the side that faces the camera to the right, and back again.
 class DragTest : public RenderFrameTest, public ::testing::WithParamInterface<int> {};
 
-TEST_P(DragTest, DragTurnsTheFrontTowardTheMouse)
-{
+TEST_P(DragTest, DragTurnsTheFrontTowardTheMouse) {
     const int dragPixels = GetParam();
     ASSERT_NO_FATAL_FAILURE(create(kFlatEffect, cubeWithNose()));
     Image before = frameAfter(1);
@@ -297,8 +278,7 @@ INSTANTIATE_TEST_SUITE_P(Directions, DragTest, ::testing::Values(157, -157));
 // Wheel forward brings the camera closer (the model covers more pixels), backward further.
 class WheelTest : public RenderFrameTest, public ::testing::WithParamInterface<int> {};
 
-TEST_P(WheelTest, WheelMovesTheCamera)
-{
+TEST_P(WheelTest, WheelMovesTheCamera) {
     const int notches = GetParam();
     ASSERT_NO_FATAL_FAILURE(create(kFlatEffect, cube()));
     Image before = frameAfter(1);
@@ -320,8 +300,7 @@ INSTANTIATE_TEST_SUITE_P(Notches, WheelTest, ::testing::Values(4, -4));
 
 // With the project's effect: the lit model differs from the background, and its glow reaches
 // past its silhouette into the background, fading out with distance.
-TEST_F(RenderFrameTest, GlowSpreadsPastTheModelsEdge)
-{
+TEST_F(RenderFrameTest, GlowSpreadsPastTheModelsEdge) {
     ASSERT_NO_FATAL_FAILURE(create(projectEffectText(), cube()));
     Image image = frameAfter(1);
     ASSERT_FALSE(image.rgba.empty());
@@ -341,8 +320,7 @@ TEST_F(RenderFrameTest, GlowSpreadsPastTheModelsEdge)
 }
 
 // q fades the model to the background over several frames; a second q brings it back.
-TEST_F(RenderFrameTest, QFadesTheModelOutAndBackIn)
-{
+TEST_F(RenderFrameTest, QFadesTheModelOutAndBackIn) {
     ASSERT_NO_FATAL_FAILURE(create(projectEffectText(), cube()));
     Image shown = frameAfter(1);
     ASSERT_FALSE(shown.rgba.empty());
@@ -373,8 +351,7 @@ TEST_F(RenderFrameTest, QFadesTheModelOutAndBackIn)
 }
 
 // w / a raise the specular power / factor: a and w change the highlight of the lit face.
-TEST_F(RenderFrameTest, SpecularKeysRestyleTheModel)
-{
+TEST_F(RenderFrameTest, SpecularKeysRestyleTheModel) {
     ASSERT_NO_FATAL_FAILURE(create(projectEffectText(), cube()));
     Image before = frameAfter(1);
     ASSERT_FALSE(before.rgba.empty());
@@ -416,8 +393,7 @@ void PrintTo(const ReachCase& c, std::ostream* out) { *out << c.name; }
 
 // A box away from the file's origin (the bounds always hold the origin, so it stays near one
 // corner of them), its corners at coordinates of about a thousand.
-TestModel boxAwayFromTheOrigin()
-{
+TestModel boxAwayFromTheOrigin() {
     TestModel model;
     const float center[3] = {500.25f, -300.5f, 200.125f};
     const float half[3] = {480.0f, 290.0f, 190.0f};
@@ -426,8 +402,7 @@ TestModel boxAwayFromTheOrigin()
 }
 
 // A slab much wider than deep and high, so that the box projects far past the target's sides.
-TestModel wideSlab()
-{
+TestModel wideSlab() {
     TestModel model;
     const float half[3] = {6.0f, 0.4f, 0.5f};
     appendBox(model, kOrigin, half);
@@ -439,8 +414,7 @@ TestModel wideSlab()
 // the bounds' centre, not its own.
 const float kFarCenter[3] = {2.5f, -1.8f, 0.9f};
 
-TestModel blockFarFromTheOrigin()
-{
+TestModel blockFarFromTheOrigin() {
     TestModel model;
     const float half[3] = {0.3f, 0.2f, 0.25f};
     appendBox(model, kFarCenter, half);
@@ -449,8 +423,7 @@ TestModel blockFarFromTheOrigin()
 
 // Two blocks there, one on the upper right of the other: the slabs across the box's diagonals
 // cut its empty corners away.
-TestModel blocksFarFromTheOrigin()
-{
+TestModel blocksFarFromTheOrigin() {
     TestModel model;
     const float half[3] = {0.3f, 0.3f, 0.3f};
     appendBox(model, kFarCenter, half);
@@ -474,8 +447,7 @@ const ReachCase kReachCases[] = {
 };
 
 // Pixels whose four channels are not the same bits in a and b.
-int differingPixels(const Image& a, const Image& b)
-{
+int differingPixels(const Image& a, const Image& b) {
     if (a.rgba.size() != b.rgba.size()) return -1;
     int count = 0;
     for (size_t i = 0; i < a.rgba.size(); i += 4) {
@@ -484,15 +456,11 @@ int differingPixels(const Image& a, const Image& b)
     return count;
 }
 
-long long area(const D3D10_RECT& r)
-{
-    return static_cast<long long>(r.right - r.left) * (r.bottom - r.top);
-}
+long long area(const D3D10_RECT& r) { return static_cast<long long>(r.right - r.left) * (r.bottom - r.top); }
 
 class GlowReachTest : public RenderFrameTest, public ::testing::WithParamInterface<ReachCase> {
 protected:
-    void place(const ReachCase& c, float yawShift)
-    {
+    void place(const ReachCase& c, float yawShift) {
         view->yaw = c.yaw + yawShift;
         view->zoomOffset = c.zoomShare * view->cameraDistance;
         view->specPower = c.specPower;
@@ -503,8 +471,7 @@ protected:
     Image backBuffer() { return readTexture(resources.device.get(), resources.backBuffer.get()); }
 };
 
-TEST_P(GlowReachTest, KeptToTheReachTheFrameIsTheSameBitForBit)
-{
+TEST_P(GlowReachTest, KeptToTheReachTheFrameIsTheSameBitForBit) {
     const ReachCase& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(create(projectEffectText(), c.model()));
     const GlowReach whole{wholeTarget(), wholeTarget()};
@@ -542,15 +509,16 @@ TEST_P(GlowReachTest, KeptToTheReachTheFrameIsTheSameBitForBit)
 }
 
 INSTANTIATE_TEST_SUITE_P(Views, GlowReachTest, ::testing::ValuesIn(kReachCases),
-                         [](const ::testing::TestParamInfo<ReachCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<ReachCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // The rectangles hug the model, not the bounds as read: around a block far from the file's
 // origin they reach the blur's 20 texels and the margins (25 pixels in all around, 24 across)
 // past its silhouette, within the rounding of a pixel or two, whichever way it is turned.
 class GlowReachHugTest : public RenderFrameTest, public ::testing::WithParamInterface<float> {};
 
-TEST_P(GlowReachHugTest, RectanglesHugABlockFarFromTheFilesOrigin)
-{
+TEST_P(GlowReachHugTest, RectanglesHugABlockFarFromTheFilesOrigin) {
     ASSERT_NO_FATAL_FAILURE(create(kFlatEffect, blockFarFromTheOrigin()));
     view->yaw = GetParam();
     renderFrame(resources, *view);
@@ -588,8 +556,7 @@ INSTANTIATE_TEST_SUITE_P(Turns, GlowReachHugTest, ::testing::Values(0.0f, 0.6f, 
 
 // The comparison sees a rectangle that stops short of the blur's reach: kept to the model's box
 // alone, the glow's fringe around the silhouette is cut off.
-TEST_F(RenderFrameTest, GlowPassesKeptToTheBoxAloneChangeThePicture)
-{
+TEST_F(RenderFrameTest, GlowPassesKeptToTheBoxAloneChangeThePicture) {
     ASSERT_NO_FATAL_FAILURE(create(projectEffectText(), cube()));
     view->specEff = 1.0f;
     view->specPower = 2.0f;
@@ -611,20 +578,17 @@ TEST_F(RenderFrameTest, GlowPassesKeptToTheBoxAloneChangeThePicture)
 
 // ---- Failing creation ----
 
-std::string withoutPassesAfterP0(std::string text)
-{
+std::string withoutPassesAfterP0(std::string text) {
     const size_t p1 = text.find("    pass p1");
     return text.substr(0, p1) + "}\n";
 }
 
-std::string withRenamedTechnique(std::string text)
-{
+std::string withRenamedTechnique(std::string text) {
     const size_t at = text.find("technique10 tech");
     return text.replace(at, 16, "technique10 other");
 }
 
-std::string withSyntaxError(std::string text)
-{
+std::string withSyntaxError(std::string text) {
     const size_t at = text.find("float4 BlurPS(");
     return text.insert(at, "float4 broken( { return ; }\n");
 }
@@ -655,8 +619,7 @@ const EffectCase kEffectCases[] = {
 
 class FailedCreateTest : public ::testing::TestWithParam<EffectCase> {};
 
-TEST_P(FailedCreateTest, CreateFailsAndReleaseLeavesNothing)
-{
+TEST_P(FailedCreateTest, CreateFailsAndReleaseLeavesNothing) {
     const EffectCase& effectCase = GetParam();
     ScratchDirectory directory;
     TestWindow window;
@@ -668,8 +631,7 @@ TEST_P(FailedCreateTest, CreateFailsAndReleaseLeavesNothing)
     RenderResources resources;
 
     ::testing::internal::CaptureStderr();
-    const bool created =
-        resources.create(window.handle(), model.vertices, model.indices, model.bounds());
+    const bool created = resources.create(window.handle(), model.vertices, model.indices, model.bounds());
     fflush(stderr);
     const std::string errors = ::testing::internal::GetCapturedStderr();
 

@@ -136,9 +136,9 @@ std::ostream& operator<<(std::ostream& out, const Difference& d) {
 
 struct BlurCase {
     const char* name;
-    int count;          // "blurUVCount"
-    float stepTexels;   // "blurUVUnit" in texels
-    float tolerance;    // against the plain sum through the layer
+    int count;         // "blurUVCount"
+    float stepTexels;  // "blurUVUnit" in texels
+    float tolerance;   // against the plain sum through the layer
 };
 
 // Against the sum worked out here: the filter's own rounding between texel centres and the
@@ -162,11 +162,12 @@ protected:
     void SetUp() override {
         DeviceTest::SetUp();
         if (HasFatalFailure()) return;
-        path_ = testsupport::writeEffectWithPlainBlur(::testing::TempDir(), PROGRAM_EFFECT_PATH, PLAIN_BLUR_PATH);
+        path_ =
+            testsupport::writeEffectWithPlainBlur(::testing::TempDir(), PROGRAM_EFFECT_PATH, PLAIN_BLUR_PATH);
         Ref<ID3D10Blob> errors;
         HRESULT result = D3DX10CreateEffectFromFileA(path_.c_str(), nullptr, nullptr, "fx_4_0",
-                                                     D3D10_SHADER_ENABLE_STRICTNESS, 0, device.get(),
-                                                     nullptr, nullptr, &effect_, &errors, nullptr);
+                                                     D3D10_SHADER_ENABLE_STRICTNESS, 0, device.get(), nullptr,
+                                                     nullptr, &effect_, &errors, nullptr);
         ASSERT_EQ(result, S_OK) << (errors.get() ? static_cast<const char*>(errors->GetBufferPointer()) : "");
         D3D10_PASS_DESC pass{};
         effect_->GetTechniqueByName("tech")->GetPassByIndex(1)->GetDesc(&pass);
@@ -182,8 +183,16 @@ protected:
 
         source_ = sourceImage();
         std::vector<uint16_t> halves = sourceHalves(source_);
-        D3D10_TEXTURE2D_DESC desc{kSize, kSize, 1, 1, DXGI_FORMAT_R16G16B16A16_FLOAT, {1, 0},
-                                  D3D10_USAGE_DEFAULT, D3D10_BIND_SHADER_RESOURCE, 0, 0};
+        D3D10_TEXTURE2D_DESC desc{kSize,
+                                  kSize,
+                                  1,
+                                  1,
+                                  DXGI_FORMAT_R16G16B16A16_FLOAT,
+                                  {1, 0},
+                                  D3D10_USAGE_DEFAULT,
+                                  D3D10_BIND_SHADER_RESOURCE,
+                                  0,
+                                  0};
         D3D10_SUBRESOURCE_DATA data{halves.data(), kSize * 8, 0};
         ASSERT_EQ(device->CreateTexture2D(&desc, &data, &sourceTexture_), S_OK);
         ASSERT_EQ(device->CreateShaderResourceView(sourceTexture_.get(), nullptr, &sourceView_), S_OK);

@@ -1,7 +1,7 @@
 // A long run of the viewer's frame: the sample model prepared and the main window made by the
 // program's start-up steps, its window procedure fed scripted input (drags, wheel turns both
-// ways, every key) and 1,000 frames as the message pump draws them. After a warm-up, resident memory may grow only by a small
-// bound and the layer's live-object count must not change; release() must then leave none.
+// ways, every key) and 1,000 frames as the message pump draws them. After a warm-up, resident memory may grow
+// only by a small bound and the layer's live-object count must not change; release() must then leave none.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -34,8 +34,7 @@ long residentKiB() {
     FILE* statm = std::fopen("/proc/self/statm", "r");
     long pages = 0, resident = 0;
     if (statm) {
-        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
         std::fclose(statm);
     }
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
@@ -46,18 +45,14 @@ long residentKiB() {
 void postScriptedInput(HWND window, int i) {
     const int phase = i % 40;
     const int x = 100 + 10 * (phase < 20 ? phase : 40 - phase);
-    if (phase == 0)
-        PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, 400));
-    else if (phase < 39)
-        PostMessageA(window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, 400));
-    else
-        PostMessageA(window, WM_LBUTTONUP, 0, MAKELPARAM(x, 400));
+    if (phase == 0) PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, 400));
+    else if (phase < 39) PostMessageA(window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, 400));
+    else PostMessageA(window, WM_LBUTTONUP, 0, MAKELPARAM(x, 400));
     if (i % 7 == 0) {
         const short notches = (i / 7) % 2 ? -2 : 3;
         PostMessageA(window, WM_MOUSEWHEEL, MAKEWPARAM(0, notches * WHEEL_DELTA), MAKELPARAM(400, 400));
     }
-    if (i % 5 == 0)
-        PostMessageA(window, WM_CHAR, "wsadq"[(i / 5) % 5], 0);
+    if (i % 5 == 0) PostMessageA(window, WM_CHAR, "wsadq"[(i / 5) % 5], 0);
 }
 
 TEST(Soak, ThousandFramesKeepMemoryAndObjectsSteady) {
@@ -89,23 +84,19 @@ TEST(Soak, ThousandFramesKeepMemoryAndObjectsSteady) {
         MSG message;
         while (dispatchWaitingMessage(message)) {
         }
-        keysSeen += inputState.keyW + inputState.keyS + inputState.keyA + inputState.keyD +
-                    inputState.keyQ;
+        keysSeen += inputState.keyW + inputState.keyS + inputState.keyA + inputState.keyD + inputState.keyQ;
         const float yawBefore = view.yaw;
         renderNextFrame(resources, view);
         framesWithDrag += view.yaw != yawBefore;
 
         const int frame = i + 1;
-        if (frame == kWarmUpFrames)
-            objectsAfterWarmUp = PlatformLiveObjectCount();
+        if (frame == kWarmUpFrames) objectsAfterWarmUp = PlatformLiveObjectCount();
         if (frame > kWarmUpFrames) {
             ASSERT_EQ(PlatformLiveObjectCount(), objectsAfterWarmUp) << "after frame " << frame;
         }
-        if (frame % 10 != 0)
-            continue;
+        if (frame % 10 != 0) continue;
         const long resident = residentKiB();
-        if (frame % 100 == 0)
-            residentTrace += " " + std::to_string(resident);
+        if (frame % 100 == 0) residentTrace += " " + std::to_string(resident);
         if (frame > kWarmUpFrames) {
             ASSERT_GT(resident, 0) << "/proc/self/statm unreadable";
             if (frame <= kWarmUpFrames + 100)
@@ -118,11 +109,12 @@ TEST(Soak, ThousandFramesKeepMemoryAndObjectsSteady) {
     EXPECT_EQ(keysSeen, kFrames / 5);
     EXPECT_GT(framesWithDrag, kFrames / 2);
     EXPECT_LE(floorAtEnd - floorAfterWarmUp, kGrowthBoundKiB)
-        << "lowest resident KiB after the warm-up " << floorAfterWarmUp << ", at the end "
-        << floorAtEnd << "; every 100 frames:" << residentTrace;
-    std::printf("resident KiB every 100 frames:%s; lowest after the warm-up %ld, at the end %ld; "
-                "live objects %ld\n",
-                residentTrace.c_str(), floorAfterWarmUp, floorAtEnd, objectsAfterWarmUp);
+        << "lowest resident KiB after the warm-up " << floorAfterWarmUp << ", at the end " << floorAtEnd
+        << "; every 100 frames:" << residentTrace;
+    std::printf(
+        "resident KiB every 100 frames:%s; lowest after the warm-up %ld, at the end %ld; "
+        "live objects %ld\n",
+        residentTrace.c_str(), floorAfterWarmUp, floorAtEnd, objectsAfterWarmUp);
 
     resources.release();
     DestroyWindow(window);

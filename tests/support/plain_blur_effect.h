@@ -15,7 +15,8 @@ namespace testsupport {
 // own in `directory` (ending in '/') and returns its path; the caller removes it.
 inline std::string writeEffectWithPlainBlur(const std::string& directory, const char* effectPath,
                                             const char* plainBlurPath) {
-    const std::string path = directory + "effect_with_plain_blur_" + std::to_string(static_cast<long>(getpid())) + ".fx";
+    const std::string path =
+        directory + "effect_with_plain_blur_" + std::to_string(static_cast<long>(getpid())) + ".fx";
     std::ofstream(path, std::ios::binary) << readFile(effectPath) << "\n" << readFile(plainBlurPath);
     return path;
 }

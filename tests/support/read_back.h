@@ -46,7 +46,8 @@ inline std::vector<Rgba> readBack(ID3D10Device* device, ID3D10Texture2D* texture
             if (format == DXGI_FORMAT_R16G16B16A16_FLOAT) {
                 std::uint16_t half[4];
                 std::memcpy(half, row + x * 8, 8);
-                out = {halfToFloat(half[0]), halfToFloat(half[1]), halfToFloat(half[2]), halfToFloat(half[3])};
+                out = {halfToFloat(half[0]), halfToFloat(half[1]), halfToFloat(half[2]),
+                       halfToFloat(half[3])};
             } else if (format == DXGI_FORMAT_R8G8B8A8_UNORM) {
                 const unsigned char* p = row + x * 4;
                 out = {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};

@@ -18,8 +18,8 @@ public:
     explicit TempFile(const std::string& name) : path_(::testing::TempDir() + name) {}
     // The same, holding `bytes`.
     TempFile(const std::string& name, const std::string& bytes) : TempFile(name) {
-        std::ofstream(path_, std::ios::binary | std::ios::trunc).write(bytes.data(),
-                                                                         static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path_, std::ios::binary | std::ios::trunc)
+            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
     ~TempFile() {
         if (!path_.empty()) std::remove(path_.c_str());

@@ -27,10 +27,13 @@ struct MessageCase {
 const MessageCase kMessages[] = {
     {"Wine", "multirendertarget.fx:152:23: E5005: Variable \"specEffect\" is not defined.", 152, 23, "E5005",
      "Variable \"specEffect\" is not defined."},
-    {"WindowsWithRange", "C:\\dir\\multirendertarget.fx(152,23-32): error X3004: undeclared identifier 'specEffect'",
-     152, 23, "X3004", "undeclared identifier 'specEffect'"},
-    {"WindowsWarning", "multirendertarget.fx(9,5): warning X3206: implicit truncation of vector type", 0, 0, "", ""},
-    {"WineWarning", "multirendertarget.fx:9:5: W5300: Implicit truncation of float4 to float3.", 0, 0, "", ""},
+    {"WindowsWithRange",
+     "C:\\dir\\multirendertarget.fx(152,23-32): error X3004: undeclared identifier 'specEffect'", 152, 23,
+     "X3004", "undeclared identifier 'specEffect'"},
+    {"WindowsWarning", "multirendertarget.fx(9,5): warning X3206: implicit truncation of vector type", 0, 0,
+     "", ""},
+    {"WineWarning", "multirendertarget.fx:9:5: W5300: Implicit truncation of float4 to float3.", 0, 0, "",
+     ""},
     {"Summary", "compilation failed; no code produced", 0, 0, "", ""},
 };
 
@@ -73,8 +76,9 @@ TEST(BlankComments, KeepsStringsWhole) {
     std::string source;
     std::vector<Diagnostic> diagnostics;
     EXPECT_TRUE(platform::fx::blankComments(original, source, diagnostics));
-    EXPECT_EQ(source,
-              "string u = \"http://a/*b\";     \nstring v = \"*/ \"        ;\nstring w = \"open\nfloat e;     \n");
+    EXPECT_EQ(
+        source,
+        "string u = \"http://a/*b\";     \nstring v = \"*/ \"        ;\nstring w = \"open\nfloat e;     \n");
     EXPECT_TRUE(diagnostics.empty());
 }
 
@@ -103,7 +107,10 @@ TEST(D3dEffectBuild, CompilesEachEntryPointAndReflectsLayoutAndSlots) {
 
     platform::fx::EffectLayout layout = platform::fx::reflectedLayout(build.shaders);
     EXPECT_EQ(layout.bufferSize("$Global"), 80u);
-    struct { const char* name; unsigned offset; } expected[] = {{"m", 0}, {"a", 64}, {"b", 68}};
+    struct {
+        const char* name;
+        unsigned offset;
+    } expected[] = {{"m", 0}, {"a", 64}, {"b", 68}};
     for (const auto& e : expected) {
         const std::optional<platform::fx::MemberLayout> m = layout.member("$Global", e.name);
         ASSERT_TRUE(m.has_value()) << e.name;
@@ -114,9 +121,12 @@ TEST(D3dEffectBuild, CompilesEachEntryPointAndReflectsLayoutAndSlots) {
     const platform::fx::D3dShader& ps = build.shaders[static_cast<size_t>(build.passShaders[0].pixelShader)];
     bool texture = false, sampler = false, buffer = false;
     for (const platform::fx::BoundResource& r : ps.resources) {
-        texture = texture || (r.kind == platform::fx::BoundResource::Kind::Texture && r.name == "t" && r.slot == 0);
-        sampler = sampler || (r.kind == platform::fx::BoundResource::Kind::Sampler && r.name == "s" && r.slot == 0);
-        buffer = buffer || (r.kind == platform::fx::BoundResource::Kind::ConstantBuffer && r.name == "$Global");
+        texture =
+            texture || (r.kind == platform::fx::BoundResource::Kind::Texture && r.name == "t" && r.slot == 0);
+        sampler =
+            sampler || (r.kind == platform::fx::BoundResource::Kind::Sampler && r.name == "s" && r.slot == 0);
+        buffer =
+            buffer || (r.kind == platform::fx::BoundResource::Kind::ConstantBuffer && r.name == "$Global");
     }
     EXPECT_TRUE(texture && sampler && buffer);
     // The initializer is the parser's: the compiler saw none.

@@ -29,8 +29,8 @@ int main(int argc, char** argv) {
     STARTUPINFOA startup = {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(nullptr, commandBuffer.data(), nullptr, nullptr, FALSE,
-                        DEBUG_ONLY_THIS_PROCESS, nullptr, nullptr, &startup, &process)) {
+    if (!CreateProcessA(nullptr, commandBuffer.data(), nullptr, nullptr, FALSE, DEBUG_ONLY_THIS_PROCESS,
+                        nullptr, nullptr, &startup, &process)) {
         std::fprintf(stderr, "debug_output: cannot start %s (error %lu)\n", argv[2],
                      static_cast<unsigned long>(GetLastError()));
         return 125;
@@ -56,8 +56,7 @@ int main(int argc, char** argv) {
         case EXCEPTION_DEBUG_EVENT:
             // The loader's breakpoint is the debugger's to take; everything else goes back to
             // the program.
-            if (firstBreakpoint &&
-                event.u.Exception.ExceptionRecord.ExceptionCode == EXCEPTION_BREAKPOINT) {
+            if (firstBreakpoint && event.u.Exception.ExceptionRecord.ExceptionCode == EXCEPTION_BREAKPOINT) {
                 firstBreakpoint = false;
             } else {
                 continueStatus = DBG_EXCEPTION_NOT_HANDLED;
@@ -68,8 +67,8 @@ int main(int argc, char** argv) {
             std::vector<char> bytes(info.nDebugStringLength);
             SIZE_T read = 0;
             if (info.fUnicode || bytes.empty() ||
-                !ReadProcessMemory(process.hProcess, info.lpDebugStringData, bytes.data(),
-                                   bytes.size(), &read)) {
+                !ReadProcessMemory(process.hProcess, info.lpDebugStringData, bytes.data(), bytes.size(),
+                                   &read)) {
                 std::fprintf(stderr, "debug_output: a debug string could not be read\n");
                 read = 0;
             }
@@ -84,12 +83,10 @@ int main(int argc, char** argv) {
         case EXIT_PROCESS_DEBUG_EVENT:
             if (event.dwProcessId == process.dwProcessId) exitCode = event.u.ExitProcess.dwExitCode;
             break;
-        default:
-            break;
+        default: break;
         }
         ContinueDebugEvent(event.dwProcessId, event.dwThreadId, continueStatus);
-        if (event.dwDebugEventCode == EXIT_PROCESS_DEBUG_EVENT &&
-            event.dwProcessId == process.dwProcessId)
+        if (event.dwDebugEventCode == EXIT_PROCESS_DEBUG_EVENT && event.dwProcessId == process.dwProcessId)
             break;
     }
     CloseHandle(process.hThread);

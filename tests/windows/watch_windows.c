@@ -26,8 +26,9 @@ static void report(Display* display, Window window) {
         int format;
         unsigned long count, remaining;
         unsigned char* name = NULL;
-        if (XGetWindowProperty(display, window, netName, 0, 1024, False, utf8, &type, &format,
-                               &count, &remaining, &name) != Success || type != utf8) {
+        if (XGetWindowProperty(display, window, netName, 0, 1024, False, utf8, &type, &format, &count,
+                               &remaining, &name) != Success ||
+            type != utf8) {
             if (name) XFree(name);
             name = NULL;
             XTextProperty text;
@@ -56,9 +57,7 @@ int main(void) {
     for (;;) {
         XEvent event;
         XNextEvent(display, &event);
-        if (event.type == MapNotify)
-            report(display, event.xmap.window);
-        else if (event.type == ConfigureNotify)
-            report(display, event.xconfigure.window);
+        if (event.type == MapNotify) report(display, event.xmap.window);
+        else if (event.type == ConfigureNotify) report(display, event.xconfigure.window);
     }
 }

@@ -83,8 +83,7 @@ int main(int argc, char** argv) {
                 return dumpOf(argv[i], ignored) == dump;
             }();
             if (!same) {
-                std::fprintf(stderr, "weld_dump: %s: %u parts differ from the cores' own\n",
-                             argv[i], parts);
+                std::fprintf(stderr, "weld_dump: %s: %u parts differ from the cores' own\n", argv[i], parts);
                 return 1;
             }
         }

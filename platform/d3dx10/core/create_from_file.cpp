@@ -19,12 +19,11 @@ HRESULT finish(HRESULT hr, HRESULT* pHResult) {
 
 // Flags that only steer optimisation, debugging, precision or strictness of the compiler:
 // accepted (glslang takes none of them; D3DCompile takes them as they are).
-constexpr UINT kAcceptedShaderFlags =
-    D3D10_SHADER_DEBUG | D3D10_SHADER_SKIP_OPTIMIZATION | D3D10_SHADER_PARTIAL_PRECISION |
-    D3D10_SHADER_NO_PRESHADER | D3D10_SHADER_AVOID_FLOW_CONTROL |
-    D3D10_SHADER_PREFER_FLOW_CONTROL | D3D10_SHADER_ENABLE_STRICTNESS |
-    D3D10_SHADER_IEEE_STRICTNESS | D3D10_SHADER_OPTIMIZATION_LEVEL0 |
-    D3D10_SHADER_OPTIMIZATION_LEVEL3;
+constexpr UINT kAcceptedShaderFlags = D3D10_SHADER_DEBUG | D3D10_SHADER_SKIP_OPTIMIZATION |
+                                      D3D10_SHADER_PARTIAL_PRECISION | D3D10_SHADER_NO_PRESHADER |
+                                      D3D10_SHADER_AVOID_FLOW_CONTROL | D3D10_SHADER_PREFER_FLOW_CONTROL |
+                                      D3D10_SHADER_ENABLE_STRICTNESS | D3D10_SHADER_IEEE_STRICTNESS |
+                                      D3D10_SHADER_OPTIMIZATION_LEVEL0 | D3D10_SHADER_OPTIMIZATION_LEVEL3;
 
 // Why the call's arguments cannot be taken (and the result for it); null when they can.
 const char* rejectedArgument(const EffectFromFileCall& c, bool acceptsDefines, HRESULT& hr) {
@@ -37,7 +36,8 @@ const char* rejectedArgument(const EffectFromFileCall& c, bool acceptsDefines, H
     }
     if (c.FXFlags != 0) return "FXFlags must be 0 (child effects and pools are not supported)";
     hr = E_NOTIMPL;
-    if (c.pDefines && !acceptsDefines) return "macros are not supported by this build (it has no preprocessor)";
+    if (c.pDefines && !acceptsDefines)
+        return "macros are not supported by this build (it has no preprocessor)";
     if (c.pInclude) return "include handlers are not supported";
     if (c.pEffectPool) return "effect pools are not supported";
     if (c.pPump) return "thread pumps are not supported";
@@ -46,7 +46,8 @@ const char* rejectedArgument(const EffectFromFileCall& c, bool acceptsDefines, H
 
 }  // namespace
 
-HRESULT createEffectFromFile(const EffectFromFileCall& call, bool acceptsDefines, const EffectBuilder& build) {
+HRESULT createEffectFromFile(const EffectFromFileCall& call, bool acceptsDefines,
+                             const EffectBuilder& build) {
     if (call.ppEffect) *call.ppEffect = nullptr;
     if (call.ppErrors) *call.ppErrors = nullptr;
     HRESULT hr;
@@ -69,9 +70,7 @@ HRESULT createEffectFromFile(const EffectFromFileCall& call, bool acceptsDefines
         case EffectFileRead::refused:
             diagnostics.push_back(Diagnostic{{1, 1}, "X1507", "cannot read the effect file: " + why});
             break;
-        case EffectFileRead::read:
-            hr = build(source, diagnostics);
-            break;
+        case EffectFileRead::read: hr = build(source, diagnostics); break;
         }
     } catch (const std::bad_alloc&) {
         reportError("D3DX10CreateEffectFromFileA", "out of memory while the effect was built");

@@ -206,7 +206,8 @@ void EffectCore::createPasses(const ParsedEffect& parsed,
 
 int EffectCore::textureVariableIndex(const std::string& name) const {
     for (size_t i = 0; i < variables_.size(); ++i) {
-        if (variables_[i]->kind == VariableKind::Texture && variables_[i]->name == name) return static_cast<int>(i);
+        if (variables_[i]->kind == VariableKind::Texture && variables_[i]->name == name)
+            return static_cast<int>(i);
     }
     return -1;
 }

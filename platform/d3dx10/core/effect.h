@@ -35,7 +35,7 @@ public:
     EffectCore* effect = nullptr;
     size_t index = 0;  // among all passes of the effect, technique by technique
     PassDecl decl;
-    std::vector<unsigned char> signature;  // D3D10_PASS_DESC::pIAInputSignature
+    std::vector<unsigned char> signature;                // D3D10_PASS_DESC::pIAInputSignature
     int blend = -1, depthStencil = -1, rasterizer = -1;  // -1: NULL (default state)
 };
 

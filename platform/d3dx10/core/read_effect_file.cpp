@@ -22,8 +22,9 @@ std::string tooLarge() { return "it is larger than " + std::to_string(kLargestEf
 EffectFileRead readEffectFile(const char* path, std::string& text, std::string& why) {
     // A directory does not open without FILE_FLAG_BACKUP_SEMANTICS; pipes, consoles and
     // devices open and are refused by their type.
-    const HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file =
+        CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return EffectFileRead::missing;
     EffectFileRead result = EffectFileRead::refused;
     LARGE_INTEGER length;
@@ -36,7 +37,8 @@ EffectFileRead readEffectFile(const char* path, std::string& text, std::string& 
     } else {
         text.resize(static_cast<size_t>(length.QuadPart));
         DWORD got = 0;
-        const BOOL ok = text.empty() || ReadFile(file, text.data(), static_cast<DWORD>(text.size()), &got, nullptr);
+        const BOOL ok =
+            text.empty() || ReadFile(file, text.data(), static_cast<DWORD>(text.size()), &got, nullptr);
         if (ok) text.resize(got);
         result = ok ? EffectFileRead::read : EffectFileRead::refused;
         if (!ok) why = "it cannot be read";

@@ -32,63 +32,63 @@ template <class Iface>
 class SystemInterface;
 
 // The methods every variable interface has and the effect does not support.
-#define MRTVIEWER_UNSUPPORTED_VARIABLE_METHODS(Iface)                                                         \
-    ID3D10EffectType* STDMETHODCALLTYPE GetType() override {                                                 \
-        return unsupported<ID3D10EffectType*>(#Iface "::GetType", nullptr);                                  \
-    }                                                                                                         \
-    ID3D10EffectVariable* STDMETHODCALLTYPE GetAnnotationByIndex(UINT) override {                            \
-        return unsupported<ID3D10EffectVariable*>(#Iface "::GetAnnotationByIndex", nullptr);                 \
-    }                                                                                                         \
-    ID3D10EffectVariable* STDMETHODCALLTYPE GetAnnotationByName(const char*) override {                      \
-        return unsupported<ID3D10EffectVariable*>(#Iface "::GetAnnotationByName", nullptr);                  \
-    }                                                                                                         \
-    ID3D10EffectVariable* STDMETHODCALLTYPE GetMemberByIndex(UINT) override {                                \
-        return unsupported<ID3D10EffectVariable*>(#Iface "::GetMemberByIndex", nullptr);                     \
-    }                                                                                                         \
-    ID3D10EffectVariable* STDMETHODCALLTYPE GetMemberByName(const char*) override {                          \
-        return unsupported<ID3D10EffectVariable*>(#Iface "::GetMemberByName", nullptr);                      \
-    }                                                                                                         \
-    ID3D10EffectVariable* STDMETHODCALLTYPE GetMemberBySemantic(const char*) override {                      \
-        return unsupported<ID3D10EffectVariable*>(#Iface "::GetMemberBySemantic", nullptr);                  \
-    }                                                                                                         \
-    ID3D10EffectVariable* STDMETHODCALLTYPE GetElement(UINT) override {                                      \
-        return unsupported<ID3D10EffectVariable*>(#Iface "::GetElement", nullptr);                           \
-    }                                                                                                         \
-    ID3D10EffectConstantBuffer* STDMETHODCALLTYPE GetParentConstantBuffer() override {                       \
-        return unsupported<ID3D10EffectConstantBuffer*>(#Iface "::GetParentConstantBuffer", nullptr);        \
-    }                                                                                                         \
-    ID3D10EffectStringVariable* STDMETHODCALLTYPE AsString() override {                                      \
-        return unsupported<ID3D10EffectStringVariable*>(#Iface "::AsString", nullptr);                       \
-    }                                                                                                         \
-    ID3D10EffectRenderTargetViewVariable* STDMETHODCALLTYPE AsRenderTargetView() override {                  \
-        return unsupported<ID3D10EffectRenderTargetViewVariable*>(#Iface "::AsRenderTargetView", nullptr);   \
-    }                                                                                                         \
-    ID3D10EffectDepthStencilViewVariable* STDMETHODCALLTYPE AsDepthStencilView() override {                  \
-        return unsupported<ID3D10EffectDepthStencilViewVariable*>(#Iface "::AsDepthStencilView", nullptr);   \
-    }                                                                                                         \
-    ID3D10EffectConstantBuffer* STDMETHODCALLTYPE AsConstantBuffer() override {                              \
-        return unsupported<ID3D10EffectConstantBuffer*>(#Iface "::AsConstantBuffer", nullptr);               \
-    }                                                                                                         \
-    ID3D10EffectShaderVariable* STDMETHODCALLTYPE AsShader() override {                                      \
-        return unsupported<ID3D10EffectShaderVariable*>(#Iface "::AsShader", nullptr);                       \
-    }                                                                                                         \
-    ID3D10EffectBlendVariable* STDMETHODCALLTYPE AsBlend() override {                                        \
-        return unsupported<ID3D10EffectBlendVariable*>(#Iface "::AsBlend", nullptr);                         \
-    }                                                                                                         \
-    ID3D10EffectDepthStencilVariable* STDMETHODCALLTYPE AsDepthStencil() override {                          \
-        return unsupported<ID3D10EffectDepthStencilVariable*>(#Iface "::AsDepthStencil", nullptr);           \
-    }                                                                                                         \
-    ID3D10EffectRasterizerVariable* STDMETHODCALLTYPE AsRasterizer() override {                              \
-        return unsupported<ID3D10EffectRasterizerVariable*>(#Iface "::AsRasterizer", nullptr);               \
-    }                                                                                                         \
-    ID3D10EffectSamplerVariable* STDMETHODCALLTYPE AsSampler() override {                                    \
-        return unsupported<ID3D10EffectSamplerVariable*>(#Iface "::AsSampler", nullptr);                     \
+#define MRTVIEWER_UNSUPPORTED_VARIABLE_METHODS(Iface)                                                      \
+    ID3D10EffectType* STDMETHODCALLTYPE GetType() override {                                               \
+        return unsupported<ID3D10EffectType*>(#Iface "::GetType", nullptr);                                \
+    }                                                                                                      \
+    ID3D10EffectVariable* STDMETHODCALLTYPE GetAnnotationByIndex(UINT) override {                          \
+        return unsupported<ID3D10EffectVariable*>(#Iface "::GetAnnotationByIndex", nullptr);               \
+    }                                                                                                      \
+    ID3D10EffectVariable* STDMETHODCALLTYPE GetAnnotationByName(const char*) override {                    \
+        return unsupported<ID3D10EffectVariable*>(#Iface "::GetAnnotationByName", nullptr);                \
+    }                                                                                                      \
+    ID3D10EffectVariable* STDMETHODCALLTYPE GetMemberByIndex(UINT) override {                              \
+        return unsupported<ID3D10EffectVariable*>(#Iface "::GetMemberByIndex", nullptr);                   \
+    }                                                                                                      \
+    ID3D10EffectVariable* STDMETHODCALLTYPE GetMemberByName(const char*) override {                        \
+        return unsupported<ID3D10EffectVariable*>(#Iface "::GetMemberByName", nullptr);                    \
+    }                                                                                                      \
+    ID3D10EffectVariable* STDMETHODCALLTYPE GetMemberBySemantic(const char*) override {                    \
+        return unsupported<ID3D10EffectVariable*>(#Iface "::GetMemberBySemantic", nullptr);                \
+    }                                                                                                      \
+    ID3D10EffectVariable* STDMETHODCALLTYPE GetElement(UINT) override {                                    \
+        return unsupported<ID3D10EffectVariable*>(#Iface "::GetElement", nullptr);                         \
+    }                                                                                                      \
+    ID3D10EffectConstantBuffer* STDMETHODCALLTYPE GetParentConstantBuffer() override {                     \
+        return unsupported<ID3D10EffectConstantBuffer*>(#Iface "::GetParentConstantBuffer", nullptr);      \
+    }                                                                                                      \
+    ID3D10EffectStringVariable* STDMETHODCALLTYPE AsString() override {                                    \
+        return unsupported<ID3D10EffectStringVariable*>(#Iface "::AsString", nullptr);                     \
+    }                                                                                                      \
+    ID3D10EffectRenderTargetViewVariable* STDMETHODCALLTYPE AsRenderTargetView() override {                \
+        return unsupported<ID3D10EffectRenderTargetViewVariable*>(#Iface "::AsRenderTargetView", nullptr); \
+    }                                                                                                      \
+    ID3D10EffectDepthStencilViewVariable* STDMETHODCALLTYPE AsDepthStencilView() override {                \
+        return unsupported<ID3D10EffectDepthStencilViewVariable*>(#Iface "::AsDepthStencilView", nullptr); \
+    }                                                                                                      \
+    ID3D10EffectConstantBuffer* STDMETHODCALLTYPE AsConstantBuffer() override {                            \
+        return unsupported<ID3D10EffectConstantBuffer*>(#Iface "::AsConstantBuffer", nullptr);             \
+    }                                                                                                      \
+    ID3D10EffectShaderVariable* STDMETHODCALLTYPE AsShader() override {                                    \
+        return unsupported<ID3D10EffectShaderVariable*>(#Iface "::AsShader", nullptr);                     \
+    }                                                                                                      \
+    ID3D10EffectBlendVariable* STDMETHODCALLTYPE AsBlend() override {                                      \
+        return unsupported<ID3D10EffectBlendVariable*>(#Iface "::AsBlend", nullptr);                       \
+    }                                                                                                      \
+    ID3D10EffectDepthStencilVariable* STDMETHODCALLTYPE AsDepthStencil() override {                        \
+        return unsupported<ID3D10EffectDepthStencilVariable*>(#Iface "::AsDepthStencil", nullptr);         \
+    }                                                                                                      \
+    ID3D10EffectRasterizerVariable* STDMETHODCALLTYPE AsRasterizer() override {                            \
+        return unsupported<ID3D10EffectRasterizerVariable*>(#Iface "::AsRasterizer", nullptr);             \
+    }                                                                                                      \
+    ID3D10EffectSamplerVariable* STDMETHODCALLTYPE AsSampler() override {                                  \
+        return unsupported<ID3D10EffectSamplerVariable*>(#Iface "::AsSampler", nullptr);                   \
     }
 
 // Array forms of a typed variable's calls: the effect has no array variables.
-#define MRTVIEWER_UNSUPPORTED_ARRAY(Iface, Name, T)                                 \
-    HRESULT STDMETHODCALLTYPE Name(T, UINT, UINT) override {                        \
-        return unsupported<HRESULT>(#Iface "::" #Name, E_NOTIMPL);                   \
+#define MRTVIEWER_UNSUPPORTED_ARRAY(Iface, Name, T)                \
+    HRESULT STDMETHODCALLTYPE Name(T, UINT, UINT) override {       \
+        return unsupported<HRESULT>(#Iface "::" #Name, E_NOTIMPL); \
     }
 
 template <>
@@ -141,8 +141,10 @@ template <>
 class SystemInterface<ID3D10EffectShaderResourceVariable> : public ID3D10EffectShaderResourceVariable {
 public:
     MRTVIEWER_UNSUPPORTED_VARIABLE_METHODS(ID3D10EffectShaderResourceVariable)
-    MRTVIEWER_UNSUPPORTED_ARRAY(ID3D10EffectShaderResourceVariable, SetResourceArray, ID3D10ShaderResourceView**)
-    MRTVIEWER_UNSUPPORTED_ARRAY(ID3D10EffectShaderResourceVariable, GetResourceArray, ID3D10ShaderResourceView**)
+    MRTVIEWER_UNSUPPORTED_ARRAY(ID3D10EffectShaderResourceVariable, SetResourceArray,
+                                ID3D10ShaderResourceView**)
+    MRTVIEWER_UNSUPPORTED_ARRAY(ID3D10EffectShaderResourceVariable, GetResourceArray,
+                                ID3D10ShaderResourceView**)
 };
 
 template <>

@@ -56,7 +56,8 @@ HRESULT VariableFacade<Iface>::GetDesc(D3D10_EFFECT_VARIABLE_DESC* pDesc) {
     if (!v_ || !pDesc) return E_FAIL;
     *pDesc = D3D10_EFFECT_VARIABLE_DESC{};
     pDesc->Name = v_->name.c_str();
-    pDesc->BufferOffset = v_->kind == VariableKind::Texture || v_->kind == VariableKind::Object ? 0 : v_->offset;
+    pDesc->BufferOffset =
+        v_->kind == VariableKind::Texture || v_->kind == VariableKind::Object ? 0 : v_->offset;
     return S_OK;
 }
 // The variable's facade of the asked kind, or that kind's invalid object.
@@ -146,9 +147,7 @@ HRESULT VectorImpl::GetIntVector(int* pData) { return readArray(v_, pData, 1, 0,
 HRESULT MatrixImpl::SetMatrix(float* pData) { return writeArray(v_, pData, rowsOf(v_), 4, 1); }
 HRESULT MatrixImpl::GetMatrix(float* pData) { return readArray(v_, pData, rowsOf(v_), 4, 1, true); }
 HRESULT MatrixImpl::SetMatrixTranspose(float* pData) { return writeArray(v_, pData, rowsOf(v_), 1, 4); }
-HRESULT MatrixImpl::GetMatrixTranspose(float* pData) {
-    return readArray(v_, pData, rowsOf(v_), 1, 4, true);
-}
+HRESULT MatrixImpl::GetMatrixTranspose(float* pData) { return readArray(v_, pData, rowsOf(v_), 1, 4, true); }
 
 HRESULT ShaderResourceImpl::SetResource(ID3D10ShaderResourceView* pResource) {
     if (!v_) return E_FAIL;

@@ -143,7 +143,8 @@ struct Variable {
     template <class T>
     void writeAll(const T* data, int rows, int rowStride, int columnStride) {
         for (int r = 0; r < rows; ++r)
-            for (int c = 0; c < decl.columns; ++c) writeComponent(r, c, data[r * rowStride + c * columnStride]);
+            for (int c = 0; c < decl.columns; ++c)
+                writeComponent(r, c, data[r * rowStride + c * columnStride]);
     }
     template <class T>
     void readAll(T* data, int rows, int rowStride, int columnStride) const {

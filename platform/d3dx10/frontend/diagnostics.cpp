@@ -112,7 +112,8 @@ std::vector<UnreadableCharacter> unreadableCharacters(const std::string& origina
             quote = c;
         } else if (unreadable(static_cast<unsigned char>(c))) {
             size_t length = utf8Length(original, i);
-            found.push_back({{line, static_cast<int>(i - lineStart) + 1}, spelling(original, i, length),
+            found.push_back({{line, static_cast<int>(i - lineStart) + 1},
+                             spelling(original, i, length),
                              static_cast<int>(length)});
             i += length - 1;
         }
@@ -145,7 +146,8 @@ void appendGlslangLog(const std::string& log, const std::string& original, Sourc
         diagnostics.push_back(d);
         any = true;
     }
-    if (!any) diagnostics.push_back(Diagnostic{fallback, "X3000", "compilation of '" + entryPoint + "' failed"});
+    if (!any)
+        diagnostics.push_back(Diagnostic{fallback, "X3000", "compilation of '" + entryPoint + "' failed"});
 }
 
 Diagnostic entryPointNotFound(SourcePos pos, const std::string& entryPoint) {
@@ -158,10 +160,10 @@ bool appendUnreadableCharacters(const std::string& preprocessed, const std::stri
     size_t at = preprocessed.find(badToken);
     if (at == std::string::npos) return true;
     const std::vector<UnreadableCharacter> characters = unreadableCharacters(original);
-    size_t next = 0;      // the first character not yet matched with a "<bad token>"
-    int owed = 0;         // "<bad token>"s still to come from the last character matched
+    size_t next = 0;  // the first character not yet matched with a "<bad token>"
+    int owed = 0;     // "<bad token>"s still to come from the last character matched
     int line = 1;
-    size_t counted = 0;   // preprocessed text up to here is counted in `line`
+    size_t counted = 0;  // preprocessed text up to here is counted in `line`
     std::vector<Diagnostic> found;
     for (; at != std::string::npos; at = preprocessed.find(badToken, at + badToken.size())) {
         const int previousLine = line;
@@ -177,13 +179,16 @@ bool appendUnreadableCharacters(const std::string& preprocessed, const std::stri
         if (next < characters.size() && characters[next].pos.line == line) {
             const UnreadableCharacter& c = characters[next++];
             owed = c.bytes - 1;
-            found.push_back(Diagnostic{c.pos, "X3000", "syntax error: unexpected token '" + c.spelling + "'"});
+            found.push_back(
+                Diagnostic{c.pos, "X3000", "syntax error: unexpected token '" + c.spelling + "'"});
         } else if (!characters.empty()) {
             // From a macro: the character stands where the macro is defined.
             const UnreadableCharacter& c = characters.front();
-            found.push_back(Diagnostic{c.pos, "X3000", "syntax error: unexpected token '" + c.spelling + "'"});
+            found.push_back(
+                Diagnostic{c.pos, "X3000", "syntax error: unexpected token '" + c.spelling + "'"});
         } else {
-            found.push_back(Diagnostic{{line, 1}, "X3000", "syntax error: unexpected character from a macro definition"});
+            found.push_back(
+                Diagnostic{{line, 1}, "X3000", "syntax error: unexpected character from a macro definition"});
         }
     }
     dropRepeatedDiagnostics(found);
@@ -196,7 +201,8 @@ void dropRepeatedDiagnostics(std::vector<Diagnostic>& diagnostics) {
     for (const Diagnostic& d : diagnostics) {
         bool seen = false;
         for (const Diagnostic& u : unique) {
-            seen = seen || (u.pos.line == d.pos.line && u.pos.column == d.pos.column && u.message == d.message);
+            seen =
+                seen || (u.pos.line == d.pos.line && u.pos.column == d.pos.column && u.message == d.message);
         }
         if (!seen) unique.push_back(d);
     }
@@ -215,8 +221,7 @@ std::string formatDiagnostics(const std::string& fileName, const std::vector<Dia
 int originalColumn(const std::string& original, int line, int column, const std::string& source) {
     std::vector<std::string> lines = sourceLines(source);
     std::vector<std::string> originalLines = sourceLines(original);
-    if (line < 1 || line > static_cast<int>(lines.size()) ||
-        line > static_cast<int>(originalLines.size()))
+    if (line < 1 || line > static_cast<int>(lines.size()) || line > static_cast<int>(originalLines.size()))
         return column;
     const std::string& s = lines[line - 1];
     const std::string& o = originalLines[line - 1];

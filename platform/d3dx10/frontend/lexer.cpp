@@ -103,8 +103,7 @@ bool equalsIgnoreCase(const std::string& a, const char* b) {
     size_t n = std::strlen(b);
     if (a.size() != n) return false;
     for (size_t i = 0; i < n; ++i) {
-        if (std::toupper(static_cast<unsigned char>(a[i])) !=
-            std::toupper(static_cast<unsigned char>(b[i])))
+        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
             return false;
     }
     return true;
@@ -143,14 +142,9 @@ std::vector<Skipped> commentsAndDirectives(const std::string& s) {
             scanToken(s, t);
             at.i = t.end;
             break;
-        case NonToken::Space:
-            break;
-        case NonToken::Directive:
-            skipped.push_back(Skipped{false, begin, at.i, pos});
-            break;
-        case NonToken::Comment:
-            skipped.push_back(Skipped{true, begin, at.i, pos});
-            break;
+        case NonToken::Space: break;
+        case NonToken::Directive: skipped.push_back(Skipped{false, begin, at.i, pos}); break;
+        case NonToken::Comment: skipped.push_back(Skipped{true, begin, at.i, pos}); break;
         }
     }
     return skipped;

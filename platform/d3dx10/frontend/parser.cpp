@@ -35,8 +35,7 @@ std::string quoted(const std::string& s) { return "'" + s + "'"; }
 
 class Parser {
 public:
-    Parser(const std::string& source, ParsedEffect& effect)
-        : tokens_(tokenize(source)), effect_(effect) {
+    Parser(const std::string& source, ParsedEffect& effect) : tokens_(tokenize(source)), effect_(effect) {
         effect_.hlsl = source;
         effect_.cbuffers.push_back("$Global");
     }
@@ -51,7 +50,7 @@ private:
     size_t at_ = 0;
     ParsedEffect& effect_;
     // The names recorded so far, for the redefinition checks.
-    std::unordered_set<std::string> names_;       // variables, textures, samplers, states
+    std::unordered_set<std::string> names_;                    // variables, textures, samplers, states
     std::unordered_map<std::string, std::string> stateKinds_;  // state name -> its kind
     std::unordered_set<std::string> cbufferNames_{"$Global"};
     std::unordered_set<std::string> techniqueNames_;
@@ -73,7 +72,8 @@ private:
             for (size_t t = first; t < last; ++t) {
                 const Token& token = tokens_[t];
                 if (token.kind != TokenKind::Identifier) continue;
-                if (token.begin < effect_.hlsl.size() && effect_.hlsl[token.begin] == ' ') continue;  // cut out
+                if (token.begin < effect_.hlsl.size() && effect_.hlsl[token.begin] == ' ')
+                    continue;  // cut out
                 auto found = byName.find(token.text);
                 if (found == byName.end()) continue;
                 for (int callee : found->second) {
@@ -211,7 +211,8 @@ private:
         if (peek().kind == TokenKind::Identifier && is("(", 1)) {
             const Token name = peek();
             if (skipFunction() && cbuffer == "$Global") {
-                effect_.functions.push_back(FunctionDef{name.text, constructBegin_, tokens_[at_ - 1].end, {}});
+                effect_.functions.push_back(
+                    FunctionDef{name.text, constructBegin_, tokens_[at_ - 1].end, {}});
                 functionTokens_.emplace_back(firstToken, at_);
             }
             return;
@@ -235,8 +236,8 @@ private:
             if (m == "static") isStatic = true;
             else if (m == "row_major") packing = MatrixPacking::RowMajor;
             else if (m == "column_major") packing = MatrixPacking::ColumnMajor;
-            else if (m == "uniform" || m == "const" || m == "extern" || m == "inline" ||
-                     m == "precise" || m == "volatile") {
+            else if (m == "uniform" || m == "const" || m == "extern" || m == "inline" || m == "precise" ||
+                     m == "volatile") {
             } else if (m == "shared") {
                 fail(peek(), "shared variables (effect pools) are not supported");
             } else break;
@@ -390,8 +391,10 @@ private:
         size_t count = static_cast<size_t>(v.rows * v.columns);
         if (values.size() == 1 && count > 1) values.assign(count, values[0]);  // scalar promotion
         if (values.size() != count) {
-            fail(first, "initializer of " + quoted(v.name) + " has " + std::to_string(values.size()) +
-                            " values, " + std::to_string(count) + " expected", "X3017");
+            fail(first,
+                 "initializer of " + quoted(v.name) + " has " + std::to_string(values.size()) + " values, " +
+                     std::to_string(count) + " expected",
+                 "X3017");
         }
         v.initialValue = values;
     }
@@ -400,7 +403,8 @@ private:
         size_t begin = peek().begin;
         next();
         const Token name = expectIdentifier("a constant buffer name");
-        if (!cbufferNames_.insert(name.text).second) fail(name, "redefinition of " + quoted(name.text), "X3003");
+        if (!cbufferNames_.insert(name.text).second)
+            fail(name, "redefinition of " + quoted(name.text), "X3003");
         effect_.cbuffers.push_back(name.text);
         if (is(":")) {
             next();
@@ -528,8 +532,8 @@ private:
         if (n != 4) fail(value[0], "invalid value for state " + quoted(member.text) + ", expected 4 values");
     }
     [[noreturn]] static void unknownMember(const Token& member, const char* block) {
-        fail(member, quoted(member.text) + " is not a member of " + block +
-                         " supported by this effect framework");
+        fail(member,
+             quoted(member.text) + " is not a member of " + block + " supported by this effect framework");
     }
 
     // BlendState, DepthStencilState or RasterizerState name { member[i] = value; ... };
@@ -560,63 +564,94 @@ private:
     void parseBlendState(const Token& name) {
         recordState(BlendObject{name.text, defaultBlendDesc()}, effect_.blends,
                     [&](D3D10_BLEND_DESC& d, const Token& m, int index, const std::vector<Token>& v) {
-            int i = index < 0 ? 0 : index;
-            if (equalsIgnoreCase(m.text, "AlphaToCoverageEnable")) noIndex(m, index), d.AlphaToCoverageEnable = boolValue(v, m);
-            else if (equalsIgnoreCase(m.text, "BlendEnable")) d.BlendEnable[i] = boolValue(v, m);
-            else if (equalsIgnoreCase(m.text, "SrcBlend")) noIndex(m, index), d.SrcBlend = D3D10_BLEND(enumValue(v, kBlendNames, m));
-            else if (equalsIgnoreCase(m.text, "DestBlend")) noIndex(m, index), d.DestBlend = D3D10_BLEND(enumValue(v, kBlendNames, m));
-            else if (equalsIgnoreCase(m.text, "BlendOp")) noIndex(m, index), d.BlendOp = D3D10_BLEND_OP(enumValue(v, kBlendOpNames, m));
-            else if (equalsIgnoreCase(m.text, "SrcBlendAlpha")) noIndex(m, index), d.SrcBlendAlpha = D3D10_BLEND(enumValue(v, kBlendNames, m));
-            else if (equalsIgnoreCase(m.text, "DestBlendAlpha")) noIndex(m, index), d.DestBlendAlpha = D3D10_BLEND(enumValue(v, kBlendNames, m));
-            else if (equalsIgnoreCase(m.text, "BlendOpAlpha")) noIndex(m, index), d.BlendOpAlpha = D3D10_BLEND_OP(enumValue(v, kBlendOpNames, m));
-            else if (equalsIgnoreCase(m.text, "RenderTargetWriteMask")) {
-                double mask = numberValue(v, m);
-                if (mask < 0 || mask > 15) fail(v[0], "invalid value for state " + quoted(m.text));
-                d.RenderTargetWriteMask[i] = static_cast<UINT8>(mask);
-            } else unknownMember(m, "BlendState");
-        });
+                        int i = index < 0 ? 0 : index;
+                        if (equalsIgnoreCase(m.text, "AlphaToCoverageEnable"))
+                            noIndex(m, index), d.AlphaToCoverageEnable = boolValue(v, m);
+                        else if (equalsIgnoreCase(m.text, "BlendEnable")) d.BlendEnable[i] = boolValue(v, m);
+                        else if (equalsIgnoreCase(m.text, "SrcBlend"))
+                            noIndex(m, index), d.SrcBlend = D3D10_BLEND(enumValue(v, kBlendNames, m));
+                        else if (equalsIgnoreCase(m.text, "DestBlend"))
+                            noIndex(m, index), d.DestBlend = D3D10_BLEND(enumValue(v, kBlendNames, m));
+                        else if (equalsIgnoreCase(m.text, "BlendOp"))
+                            noIndex(m, index), d.BlendOp = D3D10_BLEND_OP(enumValue(v, kBlendOpNames, m));
+                        else if (equalsIgnoreCase(m.text, "SrcBlendAlpha"))
+                            noIndex(m, index), d.SrcBlendAlpha = D3D10_BLEND(enumValue(v, kBlendNames, m));
+                        else if (equalsIgnoreCase(m.text, "DestBlendAlpha"))
+                            noIndex(m, index), d.DestBlendAlpha = D3D10_BLEND(enumValue(v, kBlendNames, m));
+                        else if (equalsIgnoreCase(m.text, "BlendOpAlpha"))
+                            noIndex(m, index),
+                                d.BlendOpAlpha = D3D10_BLEND_OP(enumValue(v, kBlendOpNames, m));
+                        else if (equalsIgnoreCase(m.text, "RenderTargetWriteMask")) {
+                            double mask = numberValue(v, m);
+                            if (mask < 0 || mask > 15)
+                                fail(v[0], "invalid value for state " + quoted(m.text));
+                            d.RenderTargetWriteMask[i] = static_cast<UINT8>(mask);
+                        } else unknownMember(m, "BlendState");
+                    });
     }
 
     void parseDepthStencilState(const Token& name) {
         recordState(DepthStencilObject{name.text, defaultDepthStencilDesc()}, effect_.depthStencils,
                     [&](D3D10_DEPTH_STENCIL_DESC& d, const Token& m, int index, const std::vector<Token>& v) {
-            noIndex(m, index);
-            auto op = [&]() { return D3D10_STENCIL_OP(enumValue(v, kStencilOpNames, m)); };
-            auto func = [&]() { return D3D10_COMPARISON_FUNC(enumValue(v, kComparisonNames, m)); };
-            if (equalsIgnoreCase(m.text, "DepthEnable")) d.DepthEnable = boolValue(v, m);
-            else if (equalsIgnoreCase(m.text, "DepthWriteMask")) d.DepthWriteMask = D3D10_DEPTH_WRITE_MASK(enumValue(v, kDepthWriteMaskNames, m));
-            else if (equalsIgnoreCase(m.text, "DepthFunc")) d.DepthFunc = func();
-            else if (equalsIgnoreCase(m.text, "StencilEnable")) d.StencilEnable = boolValue(v, m);
-            else if (equalsIgnoreCase(m.text, "StencilReadMask")) d.StencilReadMask = static_cast<UINT8>(numberValue(v, m));
-            else if (equalsIgnoreCase(m.text, "StencilWriteMask")) d.StencilWriteMask = static_cast<UINT8>(numberValue(v, m));
-            else if (equalsIgnoreCase(m.text, "FrontFaceStencilFail")) d.FrontFace.StencilFailOp = op();
-            else if (equalsIgnoreCase(m.text, "FrontFaceStencilDepthFail")) d.FrontFace.StencilDepthFailOp = op();
-            else if (equalsIgnoreCase(m.text, "FrontFaceStencilPass")) d.FrontFace.StencilPassOp = op();
-            else if (equalsIgnoreCase(m.text, "FrontFaceStencilFunc")) d.FrontFace.StencilFunc = func();
-            else if (equalsIgnoreCase(m.text, "BackFaceStencilFail")) d.BackFace.StencilFailOp = op();
-            else if (equalsIgnoreCase(m.text, "BackFaceStencilDepthFail")) d.BackFace.StencilDepthFailOp = op();
-            else if (equalsIgnoreCase(m.text, "BackFaceStencilPass")) d.BackFace.StencilPassOp = op();
-            else if (equalsIgnoreCase(m.text, "BackFaceStencilFunc")) d.BackFace.StencilFunc = func();
-            else unknownMember(m, "DepthStencilState");
-        });
+                        noIndex(m, index);
+                        auto op = [&]() { return D3D10_STENCIL_OP(enumValue(v, kStencilOpNames, m)); };
+                        auto func = [&]() {
+                            return D3D10_COMPARISON_FUNC(enumValue(v, kComparisonNames, m));
+                        };
+                        if (equalsIgnoreCase(m.text, "DepthEnable")) d.DepthEnable = boolValue(v, m);
+                        else if (equalsIgnoreCase(m.text, "DepthWriteMask"))
+                            d.DepthWriteMask = D3D10_DEPTH_WRITE_MASK(enumValue(v, kDepthWriteMaskNames, m));
+                        else if (equalsIgnoreCase(m.text, "DepthFunc")) d.DepthFunc = func();
+                        else if (equalsIgnoreCase(m.text, "StencilEnable")) d.StencilEnable = boolValue(v, m);
+                        else if (equalsIgnoreCase(m.text, "StencilReadMask"))
+                            d.StencilReadMask = static_cast<UINT8>(numberValue(v, m));
+                        else if (equalsIgnoreCase(m.text, "StencilWriteMask"))
+                            d.StencilWriteMask = static_cast<UINT8>(numberValue(v, m));
+                        else if (equalsIgnoreCase(m.text, "FrontFaceStencilFail"))
+                            d.FrontFace.StencilFailOp = op();
+                        else if (equalsIgnoreCase(m.text, "FrontFaceStencilDepthFail"))
+                            d.FrontFace.StencilDepthFailOp = op();
+                        else if (equalsIgnoreCase(m.text, "FrontFaceStencilPass"))
+                            d.FrontFace.StencilPassOp = op();
+                        else if (equalsIgnoreCase(m.text, "FrontFaceStencilFunc"))
+                            d.FrontFace.StencilFunc = func();
+                        else if (equalsIgnoreCase(m.text, "BackFaceStencilFail"))
+                            d.BackFace.StencilFailOp = op();
+                        else if (equalsIgnoreCase(m.text, "BackFaceStencilDepthFail"))
+                            d.BackFace.StencilDepthFailOp = op();
+                        else if (equalsIgnoreCase(m.text, "BackFaceStencilPass"))
+                            d.BackFace.StencilPassOp = op();
+                        else if (equalsIgnoreCase(m.text, "BackFaceStencilFunc"))
+                            d.BackFace.StencilFunc = func();
+                        else unknownMember(m, "DepthStencilState");
+                    });
     }
 
     void parseRasterizerState(const Token& name) {
         recordState(RasterizerObject{name.text, defaultRasterizerDesc()}, effect_.rasterizers,
                     [&](D3D10_RASTERIZER_DESC& d, const Token& m, int index, const std::vector<Token>& v) {
-            noIndex(m, index);
-            if (equalsIgnoreCase(m.text, "FillMode")) d.FillMode = D3D10_FILL_MODE(enumValue(v, kFillNames, m));
-            else if (equalsIgnoreCase(m.text, "CullMode")) d.CullMode = D3D10_CULL_MODE(enumValue(v, kCullNames, m));
-            else if (equalsIgnoreCase(m.text, "FrontCounterClockwise")) d.FrontCounterClockwise = boolValue(v, m);
-            else if (equalsIgnoreCase(m.text, "DepthBias")) d.DepthBias = static_cast<INT>(numberValue(v, m));
-            else if (equalsIgnoreCase(m.text, "DepthBiasClamp")) d.DepthBiasClamp = static_cast<FLOAT>(numberValue(v, m));
-            else if (equalsIgnoreCase(m.text, "SlopeScaledDepthBias")) d.SlopeScaledDepthBias = static_cast<FLOAT>(numberValue(v, m));
-            else if (equalsIgnoreCase(m.text, "DepthClipEnable")) d.DepthClipEnable = boolValue(v, m);
-            else if (equalsIgnoreCase(m.text, "ScissorEnable")) d.ScissorEnable = boolValue(v, m);
-            else if (equalsIgnoreCase(m.text, "MultisampleEnable")) d.MultisampleEnable = boolValue(v, m);
-            else if (equalsIgnoreCase(m.text, "AntialiasedLineEnable")) d.AntialiasedLineEnable = boolValue(v, m);
-            else unknownMember(m, "RasterizerState");
-        });
+                        noIndex(m, index);
+                        if (equalsIgnoreCase(m.text, "FillMode"))
+                            d.FillMode = D3D10_FILL_MODE(enumValue(v, kFillNames, m));
+                        else if (equalsIgnoreCase(m.text, "CullMode"))
+                            d.CullMode = D3D10_CULL_MODE(enumValue(v, kCullNames, m));
+                        else if (equalsIgnoreCase(m.text, "FrontCounterClockwise"))
+                            d.FrontCounterClockwise = boolValue(v, m);
+                        else if (equalsIgnoreCase(m.text, "DepthBias"))
+                            d.DepthBias = static_cast<INT>(numberValue(v, m));
+                        else if (equalsIgnoreCase(m.text, "DepthBiasClamp"))
+                            d.DepthBiasClamp = static_cast<FLOAT>(numberValue(v, m));
+                        else if (equalsIgnoreCase(m.text, "SlopeScaledDepthBias"))
+                            d.SlopeScaledDepthBias = static_cast<FLOAT>(numberValue(v, m));
+                        else if (equalsIgnoreCase(m.text, "DepthClipEnable"))
+                            d.DepthClipEnable = boolValue(v, m);
+                        else if (equalsIgnoreCase(m.text, "ScissorEnable")) d.ScissorEnable = boolValue(v, m);
+                        else if (equalsIgnoreCase(m.text, "MultisampleEnable"))
+                            d.MultisampleEnable = boolValue(v, m);
+                        else if (equalsIgnoreCase(m.text, "AntialiasedLineEnable"))
+                            d.AntialiasedLineEnable = boolValue(v, m);
+                        else unknownMember(m, "RasterizerState");
+                    });
     }
 
     void parseSampler() {
@@ -636,13 +671,20 @@ private:
             D3D10_SAMPLER_DESC& d = object.desc;
             parseStateMembers([&](const Token& m, int index, const std::vector<Token>& v) {
                 noIndex(m, index);
-                if (equalsIgnoreCase(m.text, "Filter")) d.Filter = D3D10_FILTER(enumValue(v, kFilterNames, m));
-                else if (equalsIgnoreCase(m.text, "AddressU")) d.AddressU = D3D10_TEXTURE_ADDRESS_MODE(enumValue(v, kAddressNames, m));
-                else if (equalsIgnoreCase(m.text, "AddressV")) d.AddressV = D3D10_TEXTURE_ADDRESS_MODE(enumValue(v, kAddressNames, m));
-                else if (equalsIgnoreCase(m.text, "AddressW")) d.AddressW = D3D10_TEXTURE_ADDRESS_MODE(enumValue(v, kAddressNames, m));
-                else if (equalsIgnoreCase(m.text, "MipLODBias")) d.MipLODBias = static_cast<FLOAT>(numberValue(v, m));
-                else if (equalsIgnoreCase(m.text, "MaxAnisotropy")) d.MaxAnisotropy = static_cast<UINT>(numberValue(v, m));
-                else if (equalsIgnoreCase(m.text, "ComparisonFunc")) d.ComparisonFunc = D3D10_COMPARISON_FUNC(enumValue(v, kComparisonNames, m));
+                if (equalsIgnoreCase(m.text, "Filter"))
+                    d.Filter = D3D10_FILTER(enumValue(v, kFilterNames, m));
+                else if (equalsIgnoreCase(m.text, "AddressU"))
+                    d.AddressU = D3D10_TEXTURE_ADDRESS_MODE(enumValue(v, kAddressNames, m));
+                else if (equalsIgnoreCase(m.text, "AddressV"))
+                    d.AddressV = D3D10_TEXTURE_ADDRESS_MODE(enumValue(v, kAddressNames, m));
+                else if (equalsIgnoreCase(m.text, "AddressW"))
+                    d.AddressW = D3D10_TEXTURE_ADDRESS_MODE(enumValue(v, kAddressNames, m));
+                else if (equalsIgnoreCase(m.text, "MipLODBias"))
+                    d.MipLODBias = static_cast<FLOAT>(numberValue(v, m));
+                else if (equalsIgnoreCase(m.text, "MaxAnisotropy"))
+                    d.MaxAnisotropy = static_cast<UINT>(numberValue(v, m));
+                else if (equalsIgnoreCase(m.text, "ComparisonFunc"))
+                    d.ComparisonFunc = D3D10_COMPARISON_FUNC(enumValue(v, kComparisonNames, m));
                 else if (equalsIgnoreCase(m.text, "BorderColor")) float4Value(v, m, d.BorderColor);
                 else if (equalsIgnoreCase(m.text, "MinLOD")) d.MinLOD = static_cast<FLOAT>(numberValue(v, m));
                 else if (equalsIgnoreCase(m.text, "MaxLOD")) d.MaxLOD = static_cast<FLOAT>(numberValue(v, m));
@@ -686,7 +728,8 @@ private:
     PassDecl parsePass(std::unordered_set<std::string>& passNames) {
         next();
         const Token name = expectIdentifier("a pass name");
-        if (!passNames.insert(name.text).second) fail(name, "redefinition of pass " + quoted(name.text), "X3003");
+        if (!passNames.insert(name.text).second)
+            fail(name, "redefinition of pass " + quoted(name.text), "X3003");
         PassDecl pass;
         pass.name = name.text;
         pass.pos = name.pos;
@@ -715,7 +758,8 @@ private:
             } else if (call.text == "SetRasterizerState") {
                 pass.rasterizer = parseStateRef("RasterizerState");
             } else {
-                fail(call, quoted(call.text) + " is not a pass state call supported by this effect framework");
+                fail(call,
+                     quoted(call.text) + " is not a pass state call supported by this effect framework");
             }
             expect(")");
             expect(";");
@@ -743,13 +787,16 @@ private:
         expect("(");
         const Token profileToken = expectIdentifier("a shader profile");
         if (profileToken.text != profile) {
-            fail(profileToken, "invalid profile " + quoted(profileToken.text) + " for " + call.text +
-                                   ", expected " + profile, "X3507");
+            fail(profileToken,
+                 "invalid profile " + quoted(profileToken.text) + " for " + call.text + ", expected " +
+                     profile,
+                 "X3507");
         }
         expect(",");
         const Token entry = expectIdentifier("an entry point");
         expect("(");
-        if (!is(")")) fail(peek(), "uniform arguments of entry point " + quoted(entry.text) + " are not supported");
+        if (!is(")"))
+            fail(peek(), "uniform arguments of entry point " + quoted(entry.text) + " are not supported");
         expect(")");
         expect(")");
         binding.profile = profileToken.text;
@@ -777,7 +824,8 @@ private:
         bool negative = false;
         if (is("-") || is("+")) negative = next().text == "-";
         const Token& t = peek();
-        if (t.kind != TokenKind::Number) fail(t, "syntax error: unexpected " + describe(t) + ", expected a number");
+        if (t.kind != TokenKind::Number)
+            fail(t, "syntax error: unexpected " + describe(t) + ", expected a number");
         next();
         double v = parseNumber(t);
         return negative ? -v : v;

@@ -41,7 +41,7 @@ struct SourcePos {
 // One diagnostic, positioned in the original file.
 struct Diagnostic {
     SourcePos pos;
-    std::string code;     // "X3000" and the like
+    std::string code;  // "X3000" and the like
     std::string message;
 };
 
@@ -50,10 +50,10 @@ enum class MatrixPacking { Default, RowMajor, ColumnMajor };
 
 struct NumericVariable {
     std::string name;
-    std::string cbuffer;          // "$Global" for file-scope globals
+    std::string cbuffer;  // "$Global" for file-scope globals
     ScalarType type = ScalarType::Float;
-    int rows = 1;                 // 1 for scalars and vectors
-    int columns = 1;              // vector size, or matrix columns
+    int rows = 1;     // 1 for scalars and vectors
+    int columns = 1;  // vector size, or matrix columns
     bool isMatrix = false;
     bool isVector = false;
     MatrixPacking packing = MatrixPacking::Default;
@@ -85,10 +85,10 @@ struct RasterizerObject {
 
 // What a pass sets for one shader stage.
 struct ShaderBinding {
-    bool set = false;             // the pass calls Set...Shader
-    std::string profile;          // empty for NULL
-    std::string entryPoint;       // empty for NULL
-    SourcePos pos;                // of the entry point name
+    bool set = false;        // the pass calls Set...Shader
+    std::string profile;     // empty for NULL
+    std::string entryPoint;  // empty for NULL
+    SourcePos pos;           // of the entry point name
 };
 
 // A state a pass sets; an empty name is NULL (the default state).
@@ -125,7 +125,7 @@ struct FunctionDef {
 };
 
 struct ParsedEffect {
-    std::vector<std::string> cbuffers;   // "$Global" first, then named blocks in file order
+    std::vector<std::string> cbuffers;  // "$Global" first, then named blocks in file order
     std::vector<NumericVariable> numerics;
     std::vector<TextureVariable> textures;
     std::vector<SamplerObject> samplers;

@@ -18,8 +18,10 @@ bool parseNumericTypeName(const std::string& name, NumericType& out) {
         const char* name;
         ScalarType type;
     };
-    const Base bases[] = {{"float", ScalarType::Float}, {"int", ScalarType::Int},
-                          {"uint", ScalarType::Uint}, {"dword", ScalarType::Uint},
+    const Base bases[] = {{"float", ScalarType::Float},
+                          {"int", ScalarType::Int},
+                          {"uint", ScalarType::Uint},
+                          {"dword", ScalarType::Uint},
                           {"bool", ScalarType::Bool}};
     for (const Base& base : bases) {
         size_t n = std::strlen(base.name);
@@ -37,8 +39,8 @@ bool parseNumericTypeName(const std::string& name, NumericType& out) {
             out = t;
             return true;
         }
-        if (rest.size() == 3 && rest[0] >= '1' && rest[0] <= '4' && rest[1] == 'x' &&
-            rest[2] >= '1' && rest[2] <= '4') {
+        if (rest.size() == 3 && rest[0] >= '1' && rest[0] <= '4' && rest[1] == 'x' && rest[2] >= '1' &&
+            rest[2] <= '4') {
             t.rows = rest[0] - '0';
             t.columns = rest[2] - '0';
             t.isMatrix = true;
@@ -50,14 +52,44 @@ bool parseNumericTypeName(const std::string& name, NumericType& out) {
 }
 
 bool isUnsupportedObjectType(const std::string& name) {
-    static const char* const names[] = {
-        "Texture1D", "Texture1DArray", "Texture2DArray", "Texture2DMS", "Texture2DMSArray",
-        "Texture3D", "TextureCube", "TextureCubeArray", "Texture", "texture", "Buffer",
-        "sampler", "sampler1D", "sampler2D", "sampler3D", "samplerCUBE", "sampler_state",
-        "SamplerComparisonState", "VertexShader", "PixelShader", "GeometryShader",
-        "string", "RenderTargetView", "DepthStencilView", "half", "double", "min16float",
-        "RWTexture2D", "RWBuffer", "StructuredBuffer", "ByteAddressBuffer", "tbuffer",
-        "technique", "technique11", "fxgroup", "shared", "pass", nullptr};
+    static const char* const names[] = {"Texture1D",
+                                        "Texture1DArray",
+                                        "Texture2DArray",
+                                        "Texture2DMS",
+                                        "Texture2DMSArray",
+                                        "Texture3D",
+                                        "TextureCube",
+                                        "TextureCubeArray",
+                                        "Texture",
+                                        "texture",
+                                        "Buffer",
+                                        "sampler",
+                                        "sampler1D",
+                                        "sampler2D",
+                                        "sampler3D",
+                                        "samplerCUBE",
+                                        "sampler_state",
+                                        "SamplerComparisonState",
+                                        "VertexShader",
+                                        "PixelShader",
+                                        "GeometryShader",
+                                        "string",
+                                        "RenderTargetView",
+                                        "DepthStencilView",
+                                        "half",
+                                        "double",
+                                        "min16float",
+                                        "RWTexture2D",
+                                        "RWBuffer",
+                                        "StructuredBuffer",
+                                        "ByteAddressBuffer",
+                                        "tbuffer",
+                                        "technique",
+                                        "technique11",
+                                        "fxgroup",
+                                        "shared",
+                                        "pass",
+                                        nullptr};
     for (const char* const* n = names; *n; ++n) {
         if (name == *n) return true;
     }

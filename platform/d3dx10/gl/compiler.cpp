@@ -38,7 +38,8 @@ bool runJob(const GlslangJob& job, const std::vector<JobPlace>& places, Clock::t
     if (!stop.onThisJob) {
         message = "the shader compiler is not running (it stopped earlier: " + stop.how + ")";
     } else if (stop.pastDeadline) {
-        message = "the shader compiler did not finish within " + std::to_string(seconds) + " s while " + place.what;
+        message =
+            "the shader compiler did not finish within " + std::to_string(seconds) + " s while " + place.what;
     } else {
         message = "the shader compiler stopped on this effect (" + stop.how + ") while " + place.what;
     }
@@ -100,15 +101,19 @@ bool requestPass(const PassDecl& pass, EntryPoints& entryPoints, EffectBuild::Pa
                  std::vector<Diagnostic>& diagnostics) {
     bool ok = true;
     if (!pass.vertexShader.set || pass.vertexShader.entryPoint.empty()) {
-        diagnostics.push_back(Diagnostic{pass.pos, "X3000",
-            "pass '" + pass.name + "' sets no vertex shader (SetVertexShader(CompileShader(vs_4_0, ...)) is required)"});
+        diagnostics.push_back(Diagnostic{
+            pass.pos, "X3000",
+            "pass '" + pass.name +
+                "' sets no vertex shader (SetVertexShader(CompileShader(vs_4_0, ...)) is required)"});
         ok = false;
     } else {
         shaders.vertexShader = entryPoints.indexOf(true, pass.vertexShader);
     }
     if (!pass.pixelShader.set) {
-        diagnostics.push_back(Diagnostic{pass.pos, "X3000",
-            "pass '" + pass.name + "' does not call SetPixelShader (passes that keep the previous shader are not supported)"});
+        diagnostics.push_back(Diagnostic{
+            pass.pos, "X3000",
+            "pass '" + pass.name +
+                "' does not call SetPixelShader (passes that keep the previous shader are not supported)"});
         ok = false;
     } else if (!pass.pixelShader.entryPoint.empty()) {
         shaders.pixelShader = entryPoints.indexOf(false, pass.pixelShader);
@@ -148,12 +153,12 @@ void dropTrailingBlanks(std::string& text, std::vector<FunctionDef>& functions) 
         bounds.emplace_back(f.begin, &f.begin);
         bounds.emplace_back(f.end, &f.end);
     }
-    std::sort(bounds.begin(), bounds.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::sort(bounds.begin(), bounds.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     size_t next = 0;
     size_t blanks = 0;  // blanks seen and not yet written
     for (size_t at = 0; at <= text.size(); ++at) {
-        while (next < bounds.size() && bounds[next].first == at) *bounds[next++].second = compact.size() + blanks;
+        while (next < bounds.size() && bounds[next].first == at)
+            *bounds[next++].second = compact.size() + blanks;
         if (at == text.size()) break;
         const char c = text[at];
         if (c == ' ') {
@@ -175,8 +180,8 @@ bool preprocessEffect(const std::string& original, const D3D10_SHADER_MACRO* def
                         kEffectBuildSeconds, preprocessed, diagnostics);
 }
 
-bool buildEffect(const std::string& original, const D3D10_SHADER_MACRO* defines,
-                 EffectBuild& build, std::vector<Diagnostic>& diagnostics, int seconds) {
+bool buildEffect(const std::string& original, const D3D10_SHADER_MACRO* defines, EffectBuild& build,
+                 std::vector<Diagnostic>& diagnostics, int seconds) {
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(seconds);
     std::string preprocessed;
     if (!preprocessBy(original, defines, deadline, seconds, preprocessed, diagnostics)) return false;
@@ -207,8 +212,8 @@ bool buildEffect(const std::string& original, const D3D10_SHADER_MACRO* defines,
         // From request indices to indices in build.shaders.
         std::vector<int> shaderOf(answer.shaders.size(), -1);
         for (size_t i = 0; i < answer.shaders.size(); ++i) {
-            shaderOf[i] = takeResult(answer.shaders[i], job.shaders[i], entryPoints.places[i], original, build,
-                                     diagnostics);
+            shaderOf[i] = takeResult(answer.shaders[i], job.shaders[i], entryPoints.places[i], original,
+                                     build, diagnostics);
         }
         for (auto& passes : build.passShaders) {
             for (EffectBuild::PassShaders& shaders : passes) {

@@ -55,8 +55,7 @@ struct EffectBuild {
 
 // Preprocesses, parses and compiles an effect source, the compiler process's part within
 // `seconds`. False with diagnostics on any error.
-bool buildEffect(const std::string& original, const D3D10_SHADER_MACRO* defines,
-                 EffectBuild& build, std::vector<Diagnostic>& diagnostics,
-                 int seconds = kEffectBuildSeconds);
+bool buildEffect(const std::string& original, const D3D10_SHADER_MACRO* defines, EffectBuild& build,
+                 std::vector<Diagnostic>& diagnostics, int seconds = kEffectBuildSeconds);
 
 }  // namespace platform::fx

@@ -118,7 +118,8 @@ bool sendJob(Channel& c, const GlslangJob& job) {
     if (!c.writeNumber(static_cast<uint32_t>(job.functions.size()))) return false;
     for (const FunctionDef& f : job.functions) {
         if (!c.writeString(f.name) || !c.writeNumber(static_cast<uint32_t>(f.begin)) ||
-            !c.writeNumber(static_cast<uint32_t>(f.end)) || !c.writeBytes(f.callees.data(), f.callees.size() * sizeof(int)))
+            !c.writeNumber(static_cast<uint32_t>(f.end)) ||
+            !c.writeBytes(f.callees.data(), f.callees.size() * sizeof(int)))
             return false;
     }
     return c.writeBytes(job.globalCallees.data(), job.globalCallees.size() * sizeof(int));
@@ -153,7 +154,8 @@ bool receiveJob(Channel& c, GlslangJob& job) {
     for (FunctionDef& f : job.functions) {
         uint32_t begin = 0;
         uint32_t end = 0;
-        if (!c.readString(f.name) || !c.readNumber(begin) || !c.readNumber(end) || !readInts(c, f.callees)) return false;
+        if (!c.readString(f.name) || !c.readNumber(begin) || !c.readNumber(end) || !readInts(c, f.callees))
+            return false;
         f.begin = begin;
         f.end = end;
     }
@@ -179,7 +181,8 @@ bool sendShader(Channel& c, const ShaderResult& result) {
     }
     if (!c.writeNumber(static_cast<uint32_t>(s.samplers.size()))) return false;
     for (const CombinedSampler& sampler : s.samplers) {
-        if (!c.writeString(sampler.texture) || !c.writeString(sampler.sampler) || !c.writeNumber(sampler.unit))
+        if (!c.writeString(sampler.texture) || !c.writeString(sampler.sampler) ||
+            !c.writeNumber(sampler.unit))
             return false;
     }
     return c.writeBytes(s.inputs.data(), s.inputs.size() * sizeof(gl::InputSignatureElement));
@@ -225,7 +228,8 @@ bool receiveShader(Channel& c, ShaderResult& result) {
 
 // After the shaders' results, each sent as it is made: what a preprocess job answers.
 bool sendEnd(Channel& c, const GlslangAnswer& answer) {
-    return c.writeNumber(answer.ok ? 1 : 0) && c.writeString(answer.log) && c.writeString(answer.preprocessed);
+    return c.writeNumber(answer.ok ? 1 : 0) && c.writeString(answer.log) &&
+           c.writeString(answer.preprocessed);
 }
 
 bool receiveEnd(Channel& c, GlslangAnswer& answer) {

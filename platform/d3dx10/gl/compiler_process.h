@@ -62,9 +62,9 @@ pid_t compilerProcessId();
 // How the compiler process ended: "signal 11", "out of memory", "exit status 1", or that it
 // was killed at a deadline.
 struct CompilerStop {
-    bool onThisJob = false;  // it died while it ran this job (else it had died before)
+    bool onThisJob = false;     // it died while it ran this job (else it had died before)
     bool pastDeadline = false;  // this job: it had not answered by the deadline, and was killed
-    size_t shadersDone = 0;  // this job: the shaders it had answered for before it stopped
+    size_t shadersDone = 0;     // this job: the shaders it had answered for before it stopped
     std::string how;
 };
 

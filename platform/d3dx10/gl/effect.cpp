@@ -28,17 +28,21 @@ HRESULT Effect::applyPass(Pass& pass) {
     const ParsedEffect& parsed = build_.parsed;
     const PassDecl& decl = pass.decl;
     if (decl.blend.set) {
-        gl::setBlendState(device, pass.blend >= 0 ? &parsed.blends[static_cast<size_t>(pass.blend)].desc : nullptr,
+        gl::setBlendState(device,
+                          pass.blend >= 0 ? &parsed.blends[static_cast<size_t>(pass.blend)].desc : nullptr,
                           decl.blendFactor, decl.sampleMask);
     }
     if (decl.depthStencil.set) {
-        gl::setDepthStencilState(
-            device, pass.depthStencil >= 0 ? &parsed.depthStencils[static_cast<size_t>(pass.depthStencil)].desc : nullptr,
-            decl.stencilRef);
+        gl::setDepthStencilState(device,
+                                 pass.depthStencil >= 0
+                                     ? &parsed.depthStencils[static_cast<size_t>(pass.depthStencil)].desc
+                                     : nullptr,
+                                 decl.stencilRef);
     }
     if (decl.rasterizer.set) {
-        gl::setRasterizerState(
-            device, pass.rasterizer >= 0 ? &parsed.rasterizers[static_cast<size_t>(pass.rasterizer)].desc : nullptr);
+        gl::setRasterizerState(device, pass.rasterizer >= 0
+                                           ? &parsed.rasterizers[static_cast<size_t>(pass.rasterizer)].desc
+                                           : nullptr);
     }
     return S_OK;
 }

@@ -19,7 +19,8 @@ bool Effect::createPrograms(std::vector<Diagnostic>& diagnostics) {
     bool ok = true;
     for (const CompiledShader& shader : build_.shaders) {
         const char* source = shader.glsl.c_str();
-        GLuint program = glCreateShaderProgramv(shader.vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER, 1, &source);
+        GLuint program =
+            glCreateShaderProgramv(shader.vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER, 1, &source);
         programs_.push_back(program);
         GLint linked = GL_FALSE;
         if (program != 0) glGetProgramiv(program, GL_LINK_STATUS, &linked);
@@ -39,8 +40,8 @@ bool Effect::createPrograms(std::vector<Diagnostic>& diagnostics) {
                     if (b.entryPoint == shader.entryPoint && pos.line == 0) pos = b.pos;
                 }
             }
-            diagnostics.push_back(Diagnostic{pos, "X3000", "the GL program of '" + shader.entryPoint +
-                                                                "' does not link: " + log});
+            diagnostics.push_back(Diagnostic{
+                pos, "X3000", "the GL program of '" + shader.entryPoint + "' does not link: " + log});
             ok = false;
         }
     }
@@ -51,8 +52,8 @@ namespace {
 
 // The member of a uniform block that a shader reflects for variable `name` of `cbuffer`; null
 // when no shader reads it.
-const UniformMember* reflectedMember(const std::vector<CompiledShader>& shaders,
-                                     const std::string& cbuffer, const std::string& name) {
+const UniformMember* reflectedMember(const std::vector<CompiledShader>& shaders, const std::string& cbuffer,
+                                     const std::string& name) {
     for (const CompiledShader& s : shaders) {
         for (const UniformBlock& b : s.blocks) {
             if (b.name != cbuffer) continue;
@@ -77,7 +78,8 @@ EffectLayout glslLayout(const std::vector<CompiledShader>& shaders) {
         }
         return size;
     };
-    layout.member = [&shaders](const std::string& cbuffer, const std::string& name) -> std::optional<MemberLayout> {
+    layout.member = [&shaders](const std::string& cbuffer,
+                               const std::string& name) -> std::optional<MemberLayout> {
         const UniformMember* m = reflectedMember(shaders, cbuffer, name);
         if (!m) return std::nullopt;
         return MemberLayout{m->offset, m->matrixStride, m->spirvRowMajor};
@@ -132,7 +134,8 @@ void Effect::createSamplers() {
         glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, d.BorderColor);
         if ((d.Filter & 0x80) != 0) {
             glSamplerParameteri(sampler, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-            glSamplerParameteri(sampler, GL_TEXTURE_COMPARE_FUNC, static_cast<GLint>(gl::glCompare(d.ComparisonFunc)));
+            glSamplerParameteri(sampler, GL_TEXTURE_COMPARE_FUNC,
+                                static_cast<GLint>(gl::glCompare(d.ComparisonFunc)));
         }
         if ((d.Filter & 0x40) != 0 && epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic")) {
             glSamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY, static_cast<float>(d.MaxAnisotropy));
@@ -158,15 +161,18 @@ std::vector<unsigned char> inputSignature(const std::vector<gl::InputSignatureEl
 }  // namespace
 
 // The pass's program pipeline with its stages; the stages' compiled shaders, vertex first.
-std::vector<const CompiledShader*> Effect::createPipeline(GlPass& pass, const EffectBuild::PassShaders& shaders) {
+std::vector<const CompiledShader*> Effect::createPipeline(GlPass& pass,
+                                                          const EffectBuild::PassShaders& shaders) {
     std::vector<const CompiledShader*> stages;
     glCreateProgramPipelines(1, &pass.pipeline);
     if (shaders.vertexShader >= 0) {
-        glUseProgramStages(pass.pipeline, GL_VERTEX_SHADER_BIT, programs_[static_cast<size_t>(shaders.vertexShader)]);
+        glUseProgramStages(pass.pipeline, GL_VERTEX_SHADER_BIT,
+                           programs_[static_cast<size_t>(shaders.vertexShader)]);
         stages.push_back(&build_.shaders[static_cast<size_t>(shaders.vertexShader)]);
     }
     if (shaders.pixelShader >= 0) {
-        glUseProgramStages(pass.pipeline, GL_FRAGMENT_SHADER_BIT, programs_[static_cast<size_t>(shaders.pixelShader)]);
+        glUseProgramStages(pass.pipeline, GL_FRAGMENT_SHADER_BIT,
+                           programs_[static_cast<size_t>(shaders.pixelShader)]);
         stages.push_back(&build_.shaders[static_cast<size_t>(shaders.pixelShader)]);
     }
     return stages;

@@ -150,11 +150,13 @@ GlslangAnswer compile(const GlslangJob& job, const std::function<void(const Shad
         const ShaderRequest& request = job.shaders[i];
         ShaderResult result;
         std::vector<unsigned int> spirv;
-        const std::string text = i == 0 || job.functions.empty() ? job.text : textForEntryPoint(job, request.entryPoint);
+        const std::string text =
+            i == 0 || job.functions.empty() ? job.text : textForEntryPoint(job, request.entryPoint);
         if (compileToSpirv(text, request, spirv, result)) {
             result.shader.vertex = request.vertex;
             result.shader.entryPoint = request.entryPoint;
-            if (translateToGlsl(std::move(spirv), job.cbuffers, locations, units, result.shader, result.log)) {
+            if (translateToGlsl(std::move(spirv), job.cbuffers, locations, units, result.shader,
+                                result.log)) {
                 result.outcome = ShaderResult::Outcome::compiled;
             } else {
                 result.outcome = ShaderResult::Outcome::notTranslated;

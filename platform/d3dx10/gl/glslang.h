@@ -31,10 +31,10 @@ struct ShaderRequest {
 struct GlslangJob {
     enum class Kind { preprocess, compile };
     Kind kind = Kind::compile;
-    std::string text;                   // the effect's text (preprocess) or its plain HLSL (compile)
-    std::string preamble;               // preprocess: "#define" lines of the caller's macros
-    std::vector<std::string> cbuffers;  // compile: the effect's buffers, "$Global" first
-    std::vector<ShaderRequest> shaders; // compile: in the order the passes first name them
+    std::string text;                    // the effect's text (preprocess) or its plain HLSL (compile)
+    std::string preamble;                // preprocess: "#define" lines of the caller's macros
+    std::vector<std::string> cbuffers;   // compile: the effect's buffers, "$Global" first
+    std::vector<ShaderRequest> shaders;  // compile: in the order the passes first name them
     // compile: the text's functions and those its other HLSL names (ParsedEffect). The first
     // shader is compiled from the whole text, so that errors anywhere in it are reported; each
     // other one from the text without the functions it does not reach (their lines kept, so

@@ -85,9 +85,7 @@ bool signatureElement(const spirv_cross::CompilerGLSL& glsl, const spirv_cross::
     case spirv_cross::SPIRType::Float: element.componentType = D3D10_REGISTER_COMPONENT_FLOAT32; return true;
     case spirv_cross::SPIRType::Int: element.componentType = D3D10_REGISTER_COMPONENT_SINT32; return true;
     case spirv_cross::SPIRType::UInt: element.componentType = D3D10_REGISTER_COMPONENT_UINT32; return true;
-    default:
-        problem = "vertex input '" + input.name + "' has an unsupported type";
-        return false;
+    default: problem = "vertex input '" + input.name + "' has an unsupported type"; return false;
     }
 }
 
@@ -109,7 +107,7 @@ bool SemanticLocations::locationOf(const std::string& semantic, UINT& location) 
         UINT first;
         UINT count;
     };
-    static const Range ranges[] = {{"TEXCOORD", 0, 16}, {"COLOR", 16, 4}, {"NORMAL", 20, 2},
+    static const Range ranges[] = {{"TEXCOORD", 0, 16}, {"COLOR", 16, 4},   {"NORMAL", 20, 2},
                                    {"POSITION", 22, 2}, {"TANGENT", 24, 2}, {"BINORMAL", 26, 2}};
     for (const Range& r : ranges) {
         if (name == r.name && index < r.count) {
@@ -231,9 +229,9 @@ bool translateToGlsl(std::vector<unsigned int> spirv, const std::vector<std::str
             !combineSamplers(glsl, units, out.samplers, problem)) {
             return false;
         }
-        const bool located = out.vertex
-            ? locateVertexStage(glsl, resources, locations, out.entryPoint, out.inputs, problem)
-            : locatePixelStage(glsl, resources, locations, out.entryPoint, problem);
+        const bool located =
+            out.vertex ? locateVertexStage(glsl, resources, locations, out.entryPoint, out.inputs, problem)
+                       : locatePixelStage(glsl, resources, locations, out.entryPoint, problem);
         if (!located) return false;
         glsl.set_common_options(separableGlsl450());
         out.glsl = glsl.compile();

@@ -29,15 +29,15 @@ struct UniformMember {
 };
 
 struct UniformBlock {
-    std::string name;       // "$Global" or the cbuffer's name
+    std::string name;  // "$Global" or the cbuffer's name
     UINT binding = 0;
-    UINT size = 0;          // bytes
+    UINT size = 0;  // bytes
     std::vector<UniformMember> members;
 };
 
 struct CombinedSampler {
     std::string texture;
-    std::string sampler;    // empty when the shader reads the texture without a sampler (Load)
+    std::string sampler;  // empty when the shader reads the texture without a sampler (Load)
     UINT unit = 0;
 };
 

@@ -42,7 +42,8 @@ long long leastConstantBytes(const glslang::TType& type) {
         bytes = 4LL * std::max(type.getVectorSize(), 1);
     }
     if (type.isArray() && type.getArraySizes() != nullptr) {
-        const long long elements = std::max(static_cast<long long>(type.getArraySizes()->getCumulativeSize()), 1LL);
+        const long long elements =
+            std::max(static_cast<long long>(type.getArraySizes()->getCumulativeSize()), 1LL);
         bytes = 16 * (elements - 1) + bytes;
     }
     return bytes;
@@ -53,7 +54,7 @@ public:
     LimitCheck() : TIntermTraverser(true, false, true) {}
 
     int deepestNesting = 0;
-    long long mostArrayRegisters = 0;  // of one function, with the static globals' arrays
+    long long mostArrayRegisters = 0;    // of one function, with the static globals' arrays
     long long largestBlockElements = 0;  // the least of them, of the largest constant buffer
     std::string largestBlock;
 
@@ -139,7 +140,8 @@ bool withinShaderModelLimits(const glslang::TIntermediate& program, const std::s
     if (check.largestBlockElements > kConstantBufferElementLimit) {
         problem = "'" + entryPoint + "' reads the constant buffer '" + check.largestBlock + "' of " +
                   std::to_string(check.largestBlockElements) +
-                  " or more 16-byte elements: shader model 4 allows " + std::to_string(kConstantBufferElementLimit);
+                  " or more 16-byte elements: shader model 4 allows " +
+                  std::to_string(kConstantBufferElementLimit);
         return false;
     }
     return true;

@@ -8,14 +8,15 @@
 #include "platform/d3dx10/windows/effect.h"
 
 HRESULT WINAPI D3DX10CreateEffectFromFileA(LPCSTR pFileName, const D3D10_SHADER_MACRO* pDefines,
-                                           ID3D10Include* pInclude, LPCSTR pProfile,
-                                           UINT HLSLFlags, UINT FXFlags, ID3D10Device* pDevice,
-                                           ID3D10EffectPool* pEffectPool, ID3DX10ThreadPump* pPump,
-                                           ID3D10Effect** ppEffect, ID3D10Blob** ppErrors,
-                                           HRESULT* pHResult) {
-    const platform::fx::EffectFromFileCall call{pFileName, pDefines, pInclude, pProfile,  HLSLFlags, FXFlags,
-                                                pDevice,   pEffectPool, pPump,  ppEffect, ppErrors,  pHResult};
-    auto build = [&](const std::string& source, std::vector<platform::fx::Diagnostic>& diagnostics) -> HRESULT {
+                                           ID3D10Include* pInclude, LPCSTR pProfile, UINT HLSLFlags,
+                                           UINT FXFlags, ID3D10Device* pDevice, ID3D10EffectPool* pEffectPool,
+                                           ID3DX10ThreadPump* pPump, ID3D10Effect** ppEffect,
+                                           ID3D10Blob** ppErrors, HRESULT* pHResult) {
+    const platform::fx::EffectFromFileCall call{pFileName, pDefines, pInclude, pProfile,
+                                                HLSLFlags, FXFlags,  pDevice,  pEffectPool,
+                                                pPump,     ppEffect, ppErrors, pHResult};
+    auto build = [&](const std::string& source,
+                     std::vector<platform::fx::Diagnostic>& diagnostics) -> HRESULT {
         HRESULT hr = E_FAIL;
         platform::fx::D3dEffectBuild effectBuild;
         if (platform::fx::buildD3dEffect(source, pFileName, HLSLFlags, effectBuild, diagnostics)) {

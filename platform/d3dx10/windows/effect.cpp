@@ -80,9 +80,13 @@ bool D3dEffect::createStates(std::vector<Diagnostic>& diagnostics) {
     };
     ID3D10Device* d = device_.get();
     return make(samplers_, parsed.samplers,
-                [d](const D3D10_SAMPLER_DESC& desc, ID3D10SamplerState** s) { return d->CreateSamplerState(&desc, s); }) &&
+                [d](const D3D10_SAMPLER_DESC& desc, ID3D10SamplerState** s) {
+                    return d->CreateSamplerState(&desc, s);
+                }) &&
            make(blends_, parsed.blends,
-                [d](const D3D10_BLEND_DESC& desc, ID3D10BlendState** s) { return d->CreateBlendState(&desc, s); }) &&
+                [d](const D3D10_BLEND_DESC& desc, ID3D10BlendState** s) {
+                    return d->CreateBlendState(&desc, s);
+                }) &&
            make(depthStencils_, parsed.depthStencils,
                 [d](const D3D10_DEPTH_STENCIL_DESC& desc, ID3D10DepthStencilState** s) {
                     return d->CreateDepthStencilState(&desc, s);
@@ -104,7 +108,9 @@ D3dPass::Stage D3dEffect::stageSlots(int shader) const {
             if (index >= 0 && buffers_[static_cast<size_t>(index)]) stage.buffers.push_back({r.slot, index});
             break;
         }
-        case BoundResource::Kind::Texture: stage.views.push_back({r.slot, textureVariableIndex(r.name)}); break;
+        case BoundResource::Kind::Texture:
+            stage.views.push_back({r.slot, textureVariableIndex(r.name)});
+            break;
         case BoundResource::Kind::Sampler:
             stage.samplers.push_back({r.slot, indexByName(build_.parsed.samplers, r.name)});
             break;
@@ -150,7 +156,8 @@ HRESULT D3dEffect::applyPass(Pass& pass) {
             (d->*setViews)(s.slot, 1, &view);
         }
         for (const D3dPass::Slot& s : stage.samplers) {
-            ID3D10SamplerState* sampler = s.index >= 0 ? samplers_[static_cast<size_t>(s.index)].get() : nullptr;
+            ID3D10SamplerState* sampler =
+                s.index >= 0 ? samplers_[static_cast<size_t>(s.index)].get() : nullptr;
             (d->*setSamplers)(s.slot, 1, &sampler);
         }
     };
@@ -172,7 +179,8 @@ HRESULT D3dEffect::applyPass(Pass& pass) {
             decl.stencilRef);
     }
     if (decl.rasterizer.set) {
-        d->RSSetState(pass.rasterizer >= 0 ? rasterizers_[static_cast<size_t>(pass.rasterizer)].get() : nullptr);
+        d->RSSetState(pass.rasterizer >= 0 ? rasterizers_[static_cast<size_t>(pass.rasterizer)].get()
+                                           : nullptr);
     }
     return S_OK;
 }

@@ -77,7 +77,8 @@ bool reflect(D3dShader& shader, SourcePos pos, std::vector<Diagnostic>& diagnost
                             reinterpret_cast<void**>(&reflection));
     D3D11_SHADER_DESC desc{};
     if (FAILED(hr) || FAILED(reflection->GetDesc(&desc))) {
-        diagnostics.push_back(Diagnostic{pos, "X3000", "D3DReflect cannot read the shader of '" + shader.entryPoint + "'"});
+        diagnostics.push_back(
+            Diagnostic{pos, "X3000", "D3DReflect cannot read the shader of '" + shader.entryPoint + "'"});
         return false;
     }
     shader.buffers = reflectBuffers(reflection.get(), desc.ConstantBuffers);
@@ -136,7 +137,8 @@ bool parseMessage(const std::string& line, Diagnostic& d) {
     size_t code = line.find(": E");
     if (code == std::string::npos) return false;
     size_t lineColon = line.rfind(':', code - 1);
-    size_t nameColon = lineColon == std::string::npos || lineColon == 0 ? std::string::npos : line.rfind(':', lineColon - 1);
+    size_t nameColon =
+        lineColon == std::string::npos || lineColon == 0 ? std::string::npos : line.rfind(':', lineColon - 1);
     if (nameColon != std::string::npos) {
         d.pos.line = std::atoi(line.c_str() + nameColon + 1);
         d.pos.column = std::atoi(line.c_str() + lineColon + 1);
@@ -154,7 +156,8 @@ bool blankComments(const std::string& original, std::string& source, std::vector
     bool ok = true;
     for (const Skipped& skipped : commentsAndDirectives(original)) {
         if (!skipped.comment) {
-            diagnostics.push_back(Diagnostic{skipped.pos, "X1000", "preprocessor directives are not supported by this build"});
+            diagnostics.push_back(
+                Diagnostic{skipped.pos, "X1000", "preprocessor directives are not supported by this build"});
             ok = false;
             continue;
         }
@@ -199,13 +202,16 @@ bool buildD3dEffect(const std::string& original, const char* fileName, UINT flag
         for (const PassDecl& pass : technique.passes) {
             D3dEffectBuild::PassShaders shaders;
             if (!pass.vertexShader.set || pass.vertexShader.entryPoint.empty() || !pass.pixelShader.set) {
-                diagnostics.push_back(Diagnostic{pass.pos, "X3000",
-                    "pass '" + pass.name + "' must set a vertex shader and call SetPixelShader"});
+                diagnostics.push_back(
+                    Diagnostic{pass.pos, "X3000",
+                               "pass '" + pass.name + "' must set a vertex shader and call SetPixelShader"});
                 ok = false;
             } else {
                 shaders.vertexShader = indexOf(true, pass.vertexShader);
-                if (!pass.pixelShader.entryPoint.empty()) shaders.pixelShader = indexOf(false, pass.pixelShader);
-                ok = ok && shaders.vertexShader >= 0 && (pass.pixelShader.entryPoint.empty() || shaders.pixelShader >= 0);
+                if (!pass.pixelShader.entryPoint.empty())
+                    shaders.pixelShader = indexOf(false, pass.pixelShader);
+                ok = ok && shaders.vertexShader >= 0 &&
+                     (pass.pixelShader.entryPoint.empty() || shaders.pixelShader >= 0);
             }
             build.passShaders.push_back(shaders);
         }
@@ -226,7 +232,8 @@ EffectLayout reflectedLayout(const std::vector<D3dShader>& shaders) {
         }
         return size;
     };
-    layout.member = [&shaders](const std::string& cbuffer, const std::string& name) -> std::optional<MemberLayout> {
+    layout.member = [&shaders](const std::string& cbuffer,
+                               const std::string& name) -> std::optional<MemberLayout> {
         for (const D3dShader& s : shaders) {
             for (const ReflectedBuffer& b : s.buffers) {
                 if (b.name != cbuffer) continue;

@@ -120,8 +120,7 @@ void DeviceTest::SetUp() {
               S_OK);
     colorPass = new GlslPass(kColorVS, kColorFS);
     std::vector<unsigned char> signature = colorSignature();
-    ASSERT_EQ(device->CreateInputLayout(colorLayout(), 2, signature.data(), signature.size(),
-                                        &colorInput),
+    ASSERT_EQ(device->CreateInputLayout(colorLayout(), 2, signature.data(), signature.size(), &colorInput),
               S_OK);
     device->RSSetViewports(1, &viewport);
 }
@@ -149,12 +148,11 @@ void DeviceTest::makeTarget(Target& target, DXGI_FORMAT format, UINT width, UINT
     desc.BindFlags = D3D10_BIND_RENDER_TARGET | D3D10_BIND_SHADER_RESOURCE;
     ASSERT_EQ(device->CreateTexture2D(&desc, nullptr, &target.texture), S_OK);
     ASSERT_EQ(device->CreateRenderTargetView(target.texture.get(), nullptr, &target.renderView), S_OK);
-    ASSERT_EQ(device->CreateShaderResourceView(target.texture.get(), nullptr, &target.shaderView),
-              S_OK);
+    ASSERT_EQ(device->CreateShaderResourceView(target.texture.get(), nullptr, &target.shaderView), S_OK);
 }
 
-void DeviceTest::makeDepth(Ref<ID3D10Texture2D>& texture, Ref<ID3D10DepthStencilView>& view,
-                           UINT width, UINT height) {
+void DeviceTest::makeDepth(Ref<ID3D10Texture2D>& texture, Ref<ID3D10DepthStencilView>& view, UINT width,
+                           UINT height) {
     D3D10_TEXTURE2D_DESC desc{};
     desc.Width = width;
     desc.Height = height;
@@ -203,8 +201,7 @@ void DeviceTest::makeQuad(Ref<ID3D10InputLayout>& input, Ref<ID3D10Buffer>& buff
     makeVertexBuffer(buffer, kQuad, sizeof kQuad);
 }
 
-void DeviceTest::drawColored(const std::vector<ColorVertex>& vertices,
-                             D3D10_PRIMITIVE_TOPOLOGY topology) {
+void DeviceTest::drawColored(const std::vector<ColorVertex>& vertices, D3D10_PRIMITIVE_TOPOLOGY topology) {
     Ref<ID3D10Buffer> buffer;
     makeVertexBuffer(buffer, vertices.data(), static_cast<UINT>(vertices.size() * sizeof(ColorVertex)));
     ID3D10Buffer* buffers[] = {buffer.get()};

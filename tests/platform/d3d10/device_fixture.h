@@ -54,10 +54,10 @@ struct ColorVertex {
     float position[3];
     float color[4];
 };
-extern const char* const kColorVS;       // POSITION at 0, COLOR at 1
-extern const char* const kColorFS;       // SV_Target0 = colour, SV_Target1 = colour.bgra
-extern const char* const kTexturedVS;    // POSITION at 0, TEXCOORD at 1 (the program's quad)
-extern const char* const kTexturedFS;    // SV_Target0 = texture at unit 0
+extern const char* const kColorVS;              // POSITION at 0, COLOR at 1
+extern const char* const kColorFS;              // SV_Target0 = colour, SV_Target1 = colour.bgra
+extern const char* const kTexturedVS;           // POSITION at 0, TEXCOORD at 1 (the program's quad)
+extern const char* const kTexturedFS;           // SV_Target0 = texture at unit 0
 const D3D10_INPUT_ELEMENT_DESC* colorLayout();  // two elements
 const D3D10_INPUT_ELEMENT_DESC* quadLayout();   // two elements
 std::vector<unsigned char> colorSignature();
@@ -83,10 +83,10 @@ protected:
         Ref<ID3D10RenderTargetView> renderView;
         Ref<ID3D10ShaderResourceView> shaderView;
     };
-    void makeTarget(Target& target, DXGI_FORMAT format = DXGI_FORMAT_R16G16B16A16_FLOAT,
-                    UINT width = kSize, UINT height = kSize);
-    void makeDepth(Ref<ID3D10Texture2D>& texture, Ref<ID3D10DepthStencilView>& view,
-                   UINT width = kSize, UINT height = kSize);
+    void makeTarget(Target& target, DXGI_FORMAT format = DXGI_FORMAT_R16G16B16A16_FLOAT, UINT width = kSize,
+                    UINT height = kSize);
+    void makeDepth(Ref<ID3D10Texture2D>& texture, Ref<ID3D10DepthStencilView>& view, UINT width = kSize,
+                   UINT height = kSize);
     void makeVertexBuffer(Ref<ID3D10Buffer>& buffer, const void* data, UINT bytes);
     // The quad's input layout (quadLayout) and its four vertices over the whole target.
     void makeQuad(Ref<ID3D10InputLayout>& input, Ref<ID3D10Buffer>& buffer);

@@ -33,8 +33,8 @@ TEST_P(DeviceCreationTest, UnsupportedRequestFailsWithAMessage) {
     IDXGISwapChain* swapChain = reinterpret_cast<IDXGISwapChain*>(1);
     ID3D10Device* device = reinterpret_cast<ID3D10Device*>(1);
     testing::internal::CaptureStderr();
-    HRESULT result = D3D10CreateDeviceAndSwapChain(nullptr, c.driverType, nullptr, c.flags,
-                                                   c.sdkVersion, &desc, &swapChain, &device);
+    HRESULT result = D3D10CreateDeviceAndSwapChain(nullptr, c.driverType, nullptr, c.flags, c.sdkVersion,
+                                                   &desc, &swapChain, &device);
     std::string said = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(FAILED(result));
     EXPECT_EQ(swapChain, nullptr);
@@ -79,13 +79,21 @@ struct ProgramObjects {
                   S_OK);
         ASSERT_EQ(swapChain->GetBuffer(0, IID_ID3D10Texture2D, reinterpret_cast<void**>(&backBuffer)), S_OK);
         ASSERT_EQ(device->CreateRenderTargetView(backBuffer.get(), nullptr, &backBufferView), S_OK);
-        D3D10_TEXTURE2D_DESC depthDesc{800, 800, 1, 1, DXGI_FORMAT_D32_FLOAT, {1, 0},
-                                       D3D10_USAGE_DEFAULT, D3D10_BIND_DEPTH_STENCIL, 0, 0};
+        D3D10_TEXTURE2D_DESC depthDesc{
+            800, 800, 1, 1, DXGI_FORMAT_D32_FLOAT, {1, 0}, D3D10_USAGE_DEFAULT, D3D10_BIND_DEPTH_STENCIL,
+            0,   0};
         ASSERT_EQ(device->CreateTexture2D(&depthDesc, nullptr, &depthTexture), S_OK);
         ASSERT_EQ(device->CreateDepthStencilView(depthTexture.get(), nullptr, &depthView), S_OK);
-        D3D10_TEXTURE2D_DESC targetDesc{800, 800, 1, 1, DXGI_FORMAT_R16G16B16A16_FLOAT, {1, 0},
+        D3D10_TEXTURE2D_DESC targetDesc{800,
+                                        800,
+                                        1,
+                                        1,
+                                        DXGI_FORMAT_R16G16B16A16_FLOAT,
+                                        {1, 0},
                                         D3D10_USAGE_DEFAULT,
-                                        D3D10_BIND_RENDER_TARGET | D3D10_BIND_SHADER_RESOURCE, 0, 0};
+                                        D3D10_BIND_RENDER_TARGET | D3D10_BIND_SHADER_RESOURCE,
+                                        0,
+                                        0};
         ASSERT_EQ(device->CreateTexture2D(&targetDesc, nullptr, &target), S_OK);
         ASSERT_EQ(device->CreateRenderTargetView(target.get(), nullptr, &targetView), S_OK);
         ASSERT_EQ(device->CreateShaderResourceView(target.get(), nullptr, &targetShaderView), S_OK);
@@ -171,7 +179,8 @@ TEST(DeviceLifetimeTest, ViewsHoldTheirResourceAndGetBufferAddsAReference) {
         ProgramObjects objects;
         objects.create(window);
         ID3D10Texture2D* again = nullptr;
-        ASSERT_EQ(objects.swapChain->GetBuffer(0, IID_ID3D10Texture2D, reinterpret_cast<void**>(&again)), S_OK);
+        ASSERT_EQ(objects.swapChain->GetBuffer(0, IID_ID3D10Texture2D, reinterpret_cast<void**>(&again)),
+                  S_OK);
         EXPECT_EQ(again, objects.backBuffer.get());
         again->Release();
         ID3D10Resource* resource = nullptr;
@@ -241,29 +250,44 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ResourceRejectTest,
     ::testing::Values(
         // The program's empty mesh asks for this: its model buffers stay empty.
-        RejectCase{"empty_buffer", 0, {0, D3D10_USAGE_DEFAULT, D3D10_BIND_VERTEX_BUFFER, 0, 0}, {}, "ByteWidth is 0"},
-        RejectCase{"dynamic_buffer", 0, {16, D3D10_USAGE_DYNAMIC, D3D10_BIND_VERTEX_BUFFER, D3D10_CPU_ACCESS_WRITE, 0},
-                   {}, "usage 2"},
-        RejectCase{"sampled_depth", 1, {},
+        RejectCase{"empty_buffer",
+                   0,
+                   {0, D3D10_USAGE_DEFAULT, D3D10_BIND_VERTEX_BUFFER, 0, 0},
+                   {},
+                   "ByteWidth is 0"},
+        RejectCase{"dynamic_buffer",
+                   0,
+                   {16, D3D10_USAGE_DYNAMIC, D3D10_BIND_VERTEX_BUFFER, D3D10_CPU_ACCESS_WRITE, 0},
+                   {},
+                   "usage 2"},
+        RejectCase{"sampled_depth",
+                   1,
+                   {},
                    texture(DXGI_FORMAT_D32_FLOAT, D3D10_USAGE_DEFAULT,
                            D3D10_BIND_DEPTH_STENCIL | D3D10_BIND_SHADER_RESOURCE, 0),
                    "do not fit format D32_FLOAT"},
-        RejectCase{"bound_staging", 1, {},
+        RejectCase{"bound_staging",
+                   1,
+                   {},
                    texture(DXGI_FORMAT_R8G8B8A8_UNORM, D3D10_USAGE_STAGING, D3D10_BIND_SHADER_RESOURCE,
                            D3D10_CPU_ACCESS_READ),
                    "staging texture needs"},
-        RejectCase{"unknown_format", 1, {},
+        RejectCase{"unknown_format",
+                   1,
+                   {},
                    texture(DXGI_FORMAT_R32G32B32_FLOAT, D3D10_USAGE_DEFAULT, D3D10_BIND_SHADER_RESOURCE, 0),
                    "format R32G32B32_FLOAT is not supported"},
-        RejectCase{"target_view_of_shader_only_texture", 2, {},
+        RejectCase{"target_view_of_shader_only_texture",
+                   2,
+                   {},
                    texture(DXGI_FORMAT_R8G8B8A8_UNORM, D3D10_USAGE_DEFAULT, D3D10_BIND_SHADER_RESOURCE, 0),
                    "D3D10_BIND_RENDER_TARGET"}),
     [](const ::testing::TestParamInfo<RejectCase>& info) { return std::string(info.param.name); });
 
 // A null out-pointer only checks the arguments, as in Direct3D 10.
 TEST_F(DeviceTest, NullOutPointerOnlyValidates) {
-    D3D10_TEXTURE2D_DESC desc = texture(DXGI_FORMAT_R8G8B8A8_UNORM, D3D10_USAGE_DEFAULT,
-                                        D3D10_BIND_RENDER_TARGET, 0);
+    D3D10_TEXTURE2D_DESC desc =
+        texture(DXGI_FORMAT_R8G8B8A8_UNORM, D3D10_USAGE_DEFAULT, D3D10_BIND_RENDER_TARGET, 0);
     long before = PlatformLiveObjectCount();
     EXPECT_EQ(device->CreateTexture2D(&desc, nullptr, nullptr), S_FALSE);
     EXPECT_EQ(PlatformLiveObjectCount(), before);
@@ -272,8 +296,8 @@ TEST_F(DeviceTest, NullOutPointerOnlyValidates) {
 TEST_F(DeviceTest, MapGivesTheCopiedRowsWithTheirPitch) {
     // 3 x 2 texels of R32_FLOAT whose value is 10 * row + column; a padded source pitch.
     const float texels[2][4] = {{0, 1, 2, -1}, {10, 11, 12, -1}};
-    D3D10_TEXTURE2D_DESC desc = texture(DXGI_FORMAT_R32_FLOAT, D3D10_USAGE_DEFAULT,
-                                        D3D10_BIND_SHADER_RESOURCE, 0);
+    D3D10_TEXTURE2D_DESC desc =
+        texture(DXGI_FORMAT_R32_FLOAT, D3D10_USAGE_DEFAULT, D3D10_BIND_SHADER_RESOURCE, 0);
     desc.Width = 3;
     D3D10_SUBRESOURCE_DATA data{texels, sizeof texels[0], 0};
     Ref<ID3D10Texture2D> source;
@@ -315,18 +339,16 @@ TEST_F(DeviceTest, HeapFreedAfterAFrameStaysForTheNext) {
         for (void*& block : blocks) {
             block = std::malloc(kBlock);
             ASSERT_NE(block, nullptr);
-            for (size_t at = 0; at < kBlock; at += kPage)
-                static_cast<volatile char*>(block)[at] = 1;
+            for (size_t at = 0; at < kBlock; at += kPage) static_cast<volatile char*>(block)[at] = 1;
         }
-        for (void* block : blocks)
-            std::free(block);
+        for (void* block : blocks) std::free(block);
     };
     const auto minorFaults = [] {
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
         return usage.ru_minflt;
     };
-    frame(); // the heap grows to the frame's size
+    frame();  // the heap grows to the frame's size
     const long before = minorFaults();
     frame();
     // The frame's 25,600 pages are in place; a few faults are other things.

@@ -202,7 +202,7 @@ TEST_F(FrameRepeatTest, ARepeatedFrameKeepsThePictureBitForBitAndAllocatesNothin
 struct Difference {
     const char* name;
     void (*change)(FrameRepeatTest& test);  // makes the changed frame
-    float expected[4];                       // the output's centre after it
+    float expected[4];                      // the output's centre after it
     // Makes the changed frame once more (null: `change` again).
     void (*again)(FrameRepeatTest& test) = nullptr;
 };
@@ -210,13 +210,19 @@ struct Difference {
 const Difference kDifferences[] = {
     // 1.0f and 0.5f differ in one of their four bytes.
     {"OneConstantByte",
-     [](FrameRepeatTest& t) { t.drawInto(t.output, true, {{t.white.shaderView.get(), {0.5f, 1, 1, 1}, nullptr}}); },
+     [](FrameRepeatTest& t) {
+         t.drawInto(t.output, true, {{t.white.shaderView.get(), {0.5f, 1, 1, 1}, nullptr}});
+     },
      {0.5f, 1, 1, 1}},
     {"AnotherViewBound",
-     [](FrameRepeatTest& t) { t.drawInto(t.output, true, {{t.red.shaderView.get(), {1, 1, 1, 1}, nullptr}}); },
+     [](FrameRepeatTest& t) {
+         t.drawInto(t.output, true, {{t.red.shaderView.get(), {1, 1, 1, 1}, nullptr}});
+     },
      {1, 0, 0, 1}},
     {"AnotherStateObject",
-     [](FrameRepeatTest& t) { t.drawInto(t.output, true, {{t.white.shaderView.get(), {1, 1, 1, 1}, &t.redOnly}}); },
+     [](FrameRepeatTest& t) {
+         t.drawInto(t.output, true, {{t.white.shaderView.get(), {1, 1, 1, 1}, &t.redOnly}});
+     },
      {1, 0, 0, 1}},
     {"AResourceWrittenInBetween",
      [](FrameRepeatTest& t) {
@@ -291,7 +297,8 @@ TEST_F(FrameRepeatTest, AHeldClearIsMadeWholeWhereverTheViewIsUsedNext) {
     platform::gl::setRasterizerState(device.get(), &scissored);
     const D3D10_RECT corner = {0, 0, 10, 10};
     device->RSSetScissorRects(1, &corner);
-    drawColored({{{-1, -1, 0.5f}, {0, 1, 0, 1}}, {{-1, 3, 0.5f}, {0, 1, 0, 1}}, {{3, -1, 0.5f}, {0, 1, 0, 1}}});
+    drawColored(
+        {{{-1, -1, 0.5f}, {0, 1, 0, 1}}, {{-1, 3, 0.5f}, {0, 1, 0, 1}}, {{3, -1, 0.5f}, {0, 1, 0, 1}}});
     platform::gl::setBlendState(device.get(), nullptr, nullptr, D3D10_DEFAULT_SAMPLE_MASK);
     platform::gl::setRasterizerState(device.get(), nullptr);
     const std::vector<Rgba> cleared = readBack(output.texture.get());

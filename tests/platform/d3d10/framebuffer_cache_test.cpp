@@ -28,11 +28,12 @@ struct Recorded {
     FramebufferCache cache;
 
     explicit Recorded(size_t capacity)
-        : cache([this](const FramebufferKey&) {
-                    made.push_back(100 + static_cast<GLuint>(made.size()));
-                    return made.back();
-                },
-                [this](GLuint framebuffer) { destroyed.push_back(framebuffer); }, capacity) {}
+        : cache(
+              [this](const FramebufferKey&) {
+                  made.push_back(100 + static_cast<GLuint>(made.size()));
+                  return made.back();
+              },
+              [this](GLuint framebuffer) { destroyed.push_back(framebuffer); }, capacity) {}
 };
 
 TEST(FramebufferCache, MakesOneFramebufferPerSetOfAttachments) {

@@ -123,39 +123,54 @@ using std::placeholders::_1;
 INSTANTIATE_TEST_SUITE_P(
     Bindings, GlStateCacheCaseTest,
     ::testing::Values(
-        StateCase{"uniform_buffer", [](GlStateCache& c, const Objects& o) { bindUniformBuffer(c, 3, o.buffer); },
+        StateCase{"uniform_buffer",
+                  [](GlStateCache& c, const Objects& o) { bindUniformBuffer(c, 3, o.buffer); },
                   [] { return indexed(GL_UNIFORM_BUFFER_BINDING, 3); },
                   [](const Objects& o) { return static_cast<GLint>(o.buffer); },
                   [] { glBindBufferBase(GL_UNIFORM_BUFFER, 3, 0); }, 0},
         StateCase{"sampler", [](GlStateCache& c, const Objects& o) { bindSampler(c, 2, o.sampler); },
-                  [] { return samplerAt(2); },
-                  [](const Objects& o) { return static_cast<GLint>(o.sampler); },
+                  [] { return samplerAt(2); }, [](const Objects& o) { return static_cast<GLint>(o.sampler); },
                   [] { glBindSampler(2, 0); }, 0},
-        StateCase{"program_pipeline", [](GlStateCache& c, const Objects& o) { bindProgramPipeline(c, o.pipeline); },
+        StateCase{"program_pipeline",
+                  [](GlStateCache& c, const Objects& o) { bindProgramPipeline(c, o.pipeline); },
                   [] { return integer(GL_PROGRAM_PIPELINE_BINDING); },
                   [](const Objects& o) { return static_cast<GLint>(o.pipeline); },
                   [] { glBindProgramPipeline(0); }, 0},
         StateCase{"primitive_restart", [](GlStateCache& c, const Objects&) { setPrimitiveRestart(c, true); },
                   [] { return static_cast<GLint>(glIsEnabled(GL_PRIMITIVE_RESTART_FIXED_INDEX)); },
-                  std::bind(constant, GL_TRUE, _1), [] { glDisable(GL_PRIMITIVE_RESTART_FIXED_INDEX); }, GL_FALSE},
-        StateCase{"blend_factors", [](GlStateCache& c, const Objects&) { applyBlendState(c, alphaBlend(), kOnes, D3D10_DEFAULT_SAMPLE_MASK); },
-                  [] { return integer(GL_BLEND_DST_RGB); },
-                  std::bind(constant, GL_ONE_MINUS_SRC_ALPHA, _1), [] { glBlendFunc(GL_ONE, GL_ZERO); }, GL_ZERO},
-        StateCase{"blend_equation", [](GlStateCache& c, const Objects&) { applyBlendState(c, alphaBlend(), kOnes, D3D10_DEFAULT_SAMPLE_MASK); },
+                  std::bind(constant, GL_TRUE, _1), [] { glDisable(GL_PRIMITIVE_RESTART_FIXED_INDEX); },
+                  GL_FALSE},
+        StateCase{"blend_factors",
+                  [](GlStateCache& c, const Objects&) {
+                      applyBlendState(c, alphaBlend(), kOnes, D3D10_DEFAULT_SAMPLE_MASK);
+                  },
+                  [] { return integer(GL_BLEND_DST_RGB); }, std::bind(constant, GL_ONE_MINUS_SRC_ALPHA, _1),
+                  [] { glBlendFunc(GL_ONE, GL_ZERO); }, GL_ZERO},
+        StateCase{"blend_equation",
+                  [](GlStateCache& c, const Objects&) {
+                      applyBlendState(c, alphaBlend(), kOnes, D3D10_DEFAULT_SAMPLE_MASK);
+                  },
                   [] { return integer(GL_BLEND_EQUATION_RGB); },
-                  std::bind(constant, GL_FUNC_REVERSE_SUBTRACT, _1), [] { glBlendEquation(GL_FUNC_ADD); }, GL_FUNC_ADD},
-        StateCase{"depth_function", [](GlStateCache& c, const Objects&) { applyDepthStencilState(c, greaterWithStencil(), 5); },
-                  [] { return integer(GL_DEPTH_FUNC); },
-                  std::bind(constant, GL_GREATER, _1), [] { glDepthFunc(GL_LESS); }, GL_LESS},
-        StateCase{"stencil_read_mask", [](GlStateCache& c, const Objects&) { applyDepthStencilState(c, greaterWithStencil(), 5); },
-                  [] { return integer(GL_STENCIL_VALUE_MASK); },
-                  std::bind(constant, 0x0f, _1), [] { glStencilFunc(GL_ALWAYS, 0, 0xff); }, 0xff},
-        StateCase{"cull_mode", [](GlStateCache& c, const Objects&) { applyRasterizerState(c, frontCulledCounterClockwise()); },
-                  [] { return integer(GL_CULL_FACE_MODE); },
-                  std::bind(constant, GL_FRONT, _1), [] { glCullFace(GL_BACK); }, GL_BACK},
-        StateCase{"front_face", [](GlStateCache& c, const Objects&) { applyRasterizerState(c, frontCulledCounterClockwise()); },
-                  [] { return integer(GL_FRONT_FACE); },
-                  std::bind(constant, GL_CCW, _1), [] { glFrontFace(GL_CW); }, GL_CW}),
+                  std::bind(constant, GL_FUNC_REVERSE_SUBTRACT, _1), [] { glBlendEquation(GL_FUNC_ADD); },
+                  GL_FUNC_ADD},
+        StateCase{"depth_function",
+                  [](GlStateCache& c, const Objects&) { applyDepthStencilState(c, greaterWithStencil(), 5); },
+                  [] { return integer(GL_DEPTH_FUNC); }, std::bind(constant, GL_GREATER, _1),
+                  [] { glDepthFunc(GL_LESS); }, GL_LESS},
+        StateCase{"stencil_read_mask",
+                  [](GlStateCache& c, const Objects&) { applyDepthStencilState(c, greaterWithStencil(), 5); },
+                  [] { return integer(GL_STENCIL_VALUE_MASK); }, std::bind(constant, 0x0f, _1),
+                  [] { glStencilFunc(GL_ALWAYS, 0, 0xff); }, 0xff},
+        StateCase{
+            "cull_mode",
+            [](GlStateCache& c, const Objects&) { applyRasterizerState(c, frontCulledCounterClockwise()); },
+            [] { return integer(GL_CULL_FACE_MODE); }, std::bind(constant, GL_FRONT, _1),
+            [] { glCullFace(GL_BACK); }, GL_BACK},
+        StateCase{
+            "front_face",
+            [](GlStateCache& c, const Objects&) { applyRasterizerState(c, frontCulledCounterClockwise()); },
+            [] { return integer(GL_FRONT_FACE); }, std::bind(constant, GL_CCW, _1),
+            [] { glFrontFace(GL_CW); }, GL_CW}),
     [](const ::testing::TestParamInfo<StateCase>& info) { return std::string(info.param.name); });
 
 // A known state, then one that differs from it in a single compared member: the change must
@@ -198,40 +213,60 @@ const FLOAT kHalves[4] = {0.5f, 0.5f, 0.5f, 0.5f};
 
 INSTANTIATE_TEST_SUITE_P(
     Members, GlStateCacheChangeTest,
-    ::testing::Values(
-        ChangeCase{"dest_blend_alpha", [](GlStateCache& c) { blend(c, alphaBlend()); },
-                   [](GlStateCache& c) { blend(c, alphaBlendWith([](D3D10_BLEND_DESC& d) { d.DestBlendAlpha = D3D10_BLEND_ONE; })); },
-                   [] { return integer(GL_BLEND_DST_ALPHA); }, GL_ONE},
-        ChangeCase{"blend_op_alpha", [](GlStateCache& c) { blend(c, alphaBlend()); },
-                   [](GlStateCache& c) { blend(c, alphaBlendWith([](D3D10_BLEND_DESC& d) { d.BlendOpAlpha = D3D10_BLEND_OP_REV_SUBTRACT; })); },
-                   [] { return integer(GL_BLEND_EQUATION_ALPHA); }, GL_FUNC_REVERSE_SUBTRACT},
-        ChangeCase{"write_mask_of_target_3", [](GlStateCache& c) { blend(c, alphaBlend()); },
-                   [](GlStateCache& c) { blend(c, alphaBlendWith([](D3D10_BLEND_DESC& d) { d.RenderTargetWriteMask[3] = D3D10_COLOR_WRITE_ENABLE_RED; })); },
-                   [] {
-                       GLboolean mask[4] = {};
-                       glGetBooleani_v(GL_COLOR_WRITEMASK, 3, mask);
-                       return GLint(mask[0]) | GLint(mask[1]) << 1 | GLint(mask[2]) << 2 | GLint(mask[3]) << 3;
-                   },
-                   1},
-        ChangeCase{"blend_enable_of_target_3", [](GlStateCache& c) { blend(c, alphaBlend()); },
-                   [](GlStateCache& c) { blend(c, alphaBlendWith([](D3D10_BLEND_DESC& d) { d.BlendEnable[3] = TRUE; })); },
-                   [] { return static_cast<GLint>(glIsEnabledi(GL_BLEND, 3)); }, GL_TRUE},
-        ChangeCase{"blend_factor", [](GlStateCache& c) { blend(c, alphaBlend()); },
-                   [](GlStateCache& c) { blend(c, alphaBlend(), kHalves); },
-                   [] {
-                       GLfloat colour[4] = {};
-                       glGetFloatv(GL_BLEND_COLOR, colour);
-                       return static_cast<GLint>(colour[3] * 100.0f);
-                   },
-                   50},
-        ChangeCase{"sample_mask", [](GlStateCache& c) { blend(c, alphaBlend()); },
-                   [](GlStateCache& c) { blend(c, alphaBlend(), kOnes, 0x1); },
-                   [] { return indexed(GL_SAMPLE_MASK_VALUE, 0); }, 0x1},
-        ChangeCase{"stencil_back_face", [](GlStateCache& c) { applyDepthStencilState(c, greaterWithStencil(), 5); },
-                   [](GlStateCache& c) {
-                       applyDepthStencilState(c, stencilWith([](D3D10_DEPTH_STENCIL_DESC& d) { d.BackFace.StencilFunc = D3D10_COMPARISON_LESS; }), 5);
-                   },
-                   [] { return integer(GL_STENCIL_BACK_FUNC); }, GL_LESS}),
+    ::testing::Values(ChangeCase{"dest_blend_alpha", [](GlStateCache& c) { blend(c, alphaBlend()); },
+                                 [](GlStateCache& c) {
+                                     blend(c, alphaBlendWith([](D3D10_BLEND_DESC& d) {
+                                               d.DestBlendAlpha = D3D10_BLEND_ONE;
+                                           }));
+                                 },
+                                 [] { return integer(GL_BLEND_DST_ALPHA); }, GL_ONE},
+                      ChangeCase{"blend_op_alpha", [](GlStateCache& c) { blend(c, alphaBlend()); },
+                                 [](GlStateCache& c) {
+                                     blend(c, alphaBlendWith([](D3D10_BLEND_DESC& d) {
+                                               d.BlendOpAlpha = D3D10_BLEND_OP_REV_SUBTRACT;
+                                           }));
+                                 },
+                                 [] { return integer(GL_BLEND_EQUATION_ALPHA); }, GL_FUNC_REVERSE_SUBTRACT},
+                      ChangeCase{"write_mask_of_target_3", [](GlStateCache& c) { blend(c, alphaBlend()); },
+                                 [](GlStateCache& c) {
+                                     blend(c, alphaBlendWith([](D3D10_BLEND_DESC& d) {
+                                               d.RenderTargetWriteMask[3] = D3D10_COLOR_WRITE_ENABLE_RED;
+                                           }));
+                                 },
+                                 [] {
+                                     GLboolean mask[4] = {};
+                                     glGetBooleani_v(GL_COLOR_WRITEMASK, 3, mask);
+                                     return GLint(mask[0]) | GLint(mask[1]) << 1 | GLint(mask[2]) << 2 |
+                                            GLint(mask[3]) << 3;
+                                 },
+                                 1},
+                      ChangeCase{"blend_enable_of_target_3", [](GlStateCache& c) { blend(c, alphaBlend()); },
+                                 [](GlStateCache& c) {
+                                     blend(c, alphaBlendWith(
+                                                  [](D3D10_BLEND_DESC& d) { d.BlendEnable[3] = TRUE; }));
+                                 },
+                                 [] { return static_cast<GLint>(glIsEnabledi(GL_BLEND, 3)); }, GL_TRUE},
+                      ChangeCase{"blend_factor", [](GlStateCache& c) { blend(c, alphaBlend()); },
+                                 [](GlStateCache& c) { blend(c, alphaBlend(), kHalves); },
+                                 [] {
+                                     GLfloat colour[4] = {};
+                                     glGetFloatv(GL_BLEND_COLOR, colour);
+                                     return static_cast<GLint>(colour[3] * 100.0f);
+                                 },
+                                 50},
+                      ChangeCase{"sample_mask", [](GlStateCache& c) { blend(c, alphaBlend()); },
+                                 [](GlStateCache& c) { blend(c, alphaBlend(), kOnes, 0x1); },
+                                 [] { return indexed(GL_SAMPLE_MASK_VALUE, 0); }, 0x1},
+                      ChangeCase{"stencil_back_face",
+                                 [](GlStateCache& c) { applyDepthStencilState(c, greaterWithStencil(), 5); },
+                                 [](GlStateCache& c) {
+                                     applyDepthStencilState(c, stencilWith([](D3D10_DEPTH_STENCIL_DESC& d) {
+                                                                d.BackFace.StencilFunc =
+                                                                    D3D10_COMPARISON_LESS;
+                                                            }),
+                                                            5);
+                                 },
+                                 [] { return integer(GL_STENCIL_BACK_FUNC); }, GL_LESS}),
     [](const ::testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.name); });
 
 TEST_F(GlStateCacheTest, ForgettingAnObjectUnbindsItWhereverItIsBoundAndNowhereElse) {

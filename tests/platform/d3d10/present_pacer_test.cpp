@@ -15,8 +15,8 @@ using Clock = PresentPacer::Clock;
 using std::chrono::microseconds;
 using std::chrono::milliseconds;
 
-const Clock::duration kPeriod = std::chrono::duration_cast<Clock::duration>(
-    std::chrono::duration<double>(1.0 / 60.0));
+const Clock::duration kPeriod =
+    std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / 60.0));
 
 // A clock that moves only when the frame works or the pacer sleeps; a sleep may overshoot.
 struct TestClock {
@@ -53,7 +53,9 @@ const PacingCase kPacingCases[] = {
     // A frame a little over a period waits for the slot after the one it missed.
     {"FrameLateByALittle", cheapFramesWith(4, milliseconds(18)), {1, 1, 1, 2, 1, 1, 1, 1, 1, 1, 1}},
     // Frames that each take most of a period still come back a period apart.
-    {"FramesOfAlmostAPeriod", std::vector<Clock::duration>(12, milliseconds(16)), {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
+    {"FramesOfAlmostAPeriod",
+     std::vector<Clock::duration>(12, milliseconds(16)),
+     {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
 };
 
 class PacingTest : public ::testing::TestWithParam<PacingCase> {};
@@ -73,7 +75,8 @@ TEST_P(PacingTest, ReturnsComeOnePeriodApartAndALateFrameMovesToTheNextSlot) {
         const Clock::duration interval = returns[i] - returns[i - 1];
         // Slots lie whole periods from the first return (within the rounding of the period).
         EXPECT_LE(std::chrono::abs(interval - kPeriod * c.periods[i - 1]), microseconds(1))
-            << "interval " << i << ": " << std::chrono::duration<double, std::milli>(interval).count() << " ms";
+            << "interval " << i << ": " << std::chrono::duration<double, std::milli>(interval).count()
+            << " ms";
         EXPECT_GE(interval, kPeriod) << "interval " << i;
     }
 }

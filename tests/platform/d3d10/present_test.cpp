@@ -59,8 +59,10 @@ TEST_P(PresentTest, ShowsTheBackBufferUpright) {
     device->OMSetRenderTargets(1, views, nullptr);
     // Red over the top half, green over the left half of that.
     auto v = [](float x, float y, float r, float g) { return ColorVertex{{x, y, 0.5f}, {r, g, 0, 1}}; };
-    drawColored({v(-1, 0, 1, 0), v(-1, 1, 1, 0), v(1, 1, 1, 0), v(-1, 0, 1, 0), v(1, 1, 1, 0), v(1, 0, 1, 0)});
-    drawColored({v(-1, 0, 0, 1), v(-1, 1, 0, 1), v(0, 1, 0, 1), v(-1, 0, 0, 1), v(0, 1, 0, 1), v(0, 0, 0, 1)});
+    drawColored(
+        {v(-1, 0, 1, 0), v(-1, 1, 1, 0), v(1, 1, 1, 0), v(-1, 0, 1, 0), v(1, 1, 1, 0), v(1, 0, 1, 0)});
+    drawColored(
+        {v(-1, 0, 0, 1), v(-1, 1, 0, 1), v(0, 1, 0, 1), v(-1, 0, 0, 1), v(0, 1, 0, 1), v(0, 0, 0, 1)});
     DXGI_SWAP_CHAIN_DESC desc{};
     ASSERT_EQ(swapChain->GetDesc(&desc), S_OK);
     EXPECT_EQ(desc.BufferDesc.Width, 800u);
@@ -74,14 +76,14 @@ TEST_P(PresentTest, ShowsTheBackBufferUpright) {
     SDL_VERSION(&info.version);
     ASSERT_TRUE(SDL_GetWindowWMInfo(sdlWindow, &info));
     using Rgb = std::array<unsigned long, 3>;
-    const std::array<Rgb, 5> expected = {Rgb{0, 255, 0}, Rgb{255, 0, 0}, Rgb{0, 0, 255},
-                                         Rgb{255, 0, 0}, Rgb{0, 0, 255}};
+    const std::array<Rgb, 5> expected = {Rgb{0, 255, 0}, Rgb{255, 0, 0}, Rgb{0, 0, 255}, Rgb{255, 0, 0},
+                                         Rgb{0, 0, 255}};
     std::array<Rgb, 5> seen{};
     for (int attempt = 0; attempt < 50; ++attempt) {
         ASSERT_EQ(swapChain->Present(0, 0), S_OK);
         XSync(info.info.x11.display, False);
-        XImage* image = XGetImage(info.info.x11.display, info.info.x11.window, 0, 0, width, height,
-                                  AllPlanes, ZPixmap);
+        XImage* image =
+            XGetImage(info.info.x11.display, info.info.x11.window, 0, 0, width, height, AllPlanes, ZPixmap);
         ASSERT_NE(image, nullptr);
         auto rgb = [&](int x, int y) {
             unsigned long value = XGetPixel(image, x, y);
@@ -100,7 +102,8 @@ TEST_P(PresentTest, ShowsTheBackBufferUpright) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, PresentTest,
-                         testing::Values(WindowSize{"Stretched", 400, 200}, WindowSize{"BufferSize", 800, 800}),
+                         testing::Values(WindowSize{"Stretched", 400, 200},
+                                         WindowSize{"BufferSize", 800, 800}),
                          [](const testing::TestParamInfo<WindowSize>& info) { return info.param.name; });
 
 // Present draws to the window with state of its own; the program's viewport, shaders, input
@@ -119,8 +122,8 @@ TEST_F(DeviceTest, PresentLeavesThePipelineAsItWas) {
     // A clockwise (front-facing) quad over the whole viewport and a counter-clockwise one,
     // which the default rasterizer state culls.
     auto v = [](float x, float y) { return ColorVertex{{x, y, 0.5f}, {0, 1, 0, 1}}; };
-    const std::vector<ColorVertex> quads = {v(-1, -1), v(-1, 1), v(1, 1), v(-1, -1), v(1, 1), v(1, -1),
-                                            v(-1, -1), v(1, 1), v(-1, 1), v(-1, -1), v(1, -1), v(1, 1)};
+    const std::vector<ColorVertex> quads = {v(-1, -1), v(-1, 1), v(1, 1),  v(-1, -1), v(1, 1),  v(1, -1),
+                                            v(-1, -1), v(1, 1),  v(-1, 1), v(-1, -1), v(1, -1), v(1, 1)};
     drawColored(quads);  // binds the quads' buffer, which stays bound
     ASSERT_EQ(swapChain->Present(0, 0), S_OK);
 

@@ -258,8 +258,16 @@ TEST_F(RenderTest, InitialDataRowZeroIsSampledAtTheTop) {
                                        static_cast<unsigned char>(top ? 0 : 255), 255};
         std::copy(rgba, rgba + 4, texels + i * 4);
     }
-    D3D10_TEXTURE2D_DESC desc{size, size, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0},
-                              D3D10_USAGE_IMMUTABLE, D3D10_BIND_SHADER_RESOURCE, 0, 0};
+    D3D10_TEXTURE2D_DESC desc{size,
+                              size,
+                              1,
+                              1,
+                              DXGI_FORMAT_R8G8B8A8_UNORM,
+                              {1, 0},
+                              D3D10_USAGE_IMMUTABLE,
+                              D3D10_BIND_SHADER_RESOURCE,
+                              0,
+                              0};
     D3D10_SUBRESOURCE_DATA data{texels, size * 4, 0};
     Ref<ID3D10Texture2D> texture;
     ASSERT_EQ(device->CreateTexture2D(&desc, &data, &texture), S_OK);
@@ -283,7 +291,7 @@ struct DepthCase {
     D3D10_DEPTH_WRITE_MASK writeMask;
     D3D10_COMPARISON_FUNC func;
     float clearDepth;
-    Rgba expectedColor;   // after drawing near green (z 0.2), then far red (z 0.8)
+    Rgba expectedColor;  // after drawing near green (z 0.2), then far red (z 0.8)
     float expectedDepth;
 };
 
@@ -312,18 +320,20 @@ TEST_P(DepthTest, DepthStateDecidesWhichSurfaceStays) {
     EXPECT_FLOAT_EQ(readDepth(depth.get())[400 * kSize + 400], c.expectedDepth) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    States, DepthTest,
-    ::testing::Values(
-        DepthCase{"default less", TRUE, D3D10_DEPTH_WRITE_MASK_ALL, D3D10_COMPARISON_LESS, 1.0f, kGreen, 0.2f},
-        DepthCase{"greater", TRUE, D3D10_DEPTH_WRITE_MASK_ALL, D3D10_COMPARISON_GREATER, 0.0f, kRed, 0.8f},
-        DepthCase{"disabled", FALSE, D3D10_DEPTH_WRITE_MASK_ALL, D3D10_COMPARISON_LESS, 1.0f, kRed, 1.0f},
-        DepthCase{"no writes", TRUE, D3D10_DEPTH_WRITE_MASK_ZERO, D3D10_COMPARISON_LESS, 1.0f, kRed, 1.0f}),
-    [](const ::testing::TestParamInfo<DepthCase>& info) {
-        std::string name = info.param.name;
-        for (char& ch : name) ch = ch == ' ' ? '_' : ch;
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(States, DepthTest,
+                         ::testing::Values(DepthCase{"default less", TRUE, D3D10_DEPTH_WRITE_MASK_ALL,
+                                                     D3D10_COMPARISON_LESS, 1.0f, kGreen, 0.2f},
+                                           DepthCase{"greater", TRUE, D3D10_DEPTH_WRITE_MASK_ALL,
+                                                     D3D10_COMPARISON_GREATER, 0.0f, kRed, 0.8f},
+                                           DepthCase{"disabled", FALSE, D3D10_DEPTH_WRITE_MASK_ALL,
+                                                     D3D10_COMPARISON_LESS, 1.0f, kRed, 1.0f},
+                                           DepthCase{"no writes", TRUE, D3D10_DEPTH_WRITE_MASK_ZERO,
+                                                     D3D10_COMPARISON_LESS, 1.0f, kRed, 1.0f}),
+                         [](const ::testing::TestParamInfo<DepthCase>& info) {
+                             std::string name = info.param.name;
+                             for (char& ch : name) ch = ch == ' ' ? '_' : ch;
+                             return name;
+                         });
 
 struct BlendCase {
     const char* name;
@@ -361,15 +371,36 @@ INSTANTIATE_TEST_SUITE_P(
     States, BlendTest,
     ::testing::Values(
         BlendCase{"off", FALSE, D3D10_BLEND_ONE, D3D10_BLEND_ZERO, D3D10_BLEND_OP_ADD, 15, {1, 0, 0, 0.25f}},
-        BlendCase{"alpha", TRUE, D3D10_BLEND_SRC_ALPHA, D3D10_BLEND_INV_SRC_ALPHA, D3D10_BLEND_OP_ADD, 15,
+        BlendCase{"alpha",
+                  TRUE,
+                  D3D10_BLEND_SRC_ALPHA,
+                  D3D10_BLEND_INV_SRC_ALPHA,
+                  D3D10_BLEND_OP_ADD,
+                  15,
                   {0.25f, 0, 0.75f, 0.8125f}},
-        BlendCase{"additive", TRUE, D3D10_BLEND_ONE, D3D10_BLEND_ONE, D3D10_BLEND_OP_ADD, 15, {1, 0, 1, 1.25f}},
-        BlendCase{"reverse_subtract", TRUE, D3D10_BLEND_ONE, D3D10_BLEND_ONE, D3D10_BLEND_OP_REV_SUBTRACT, 15,
+        BlendCase{
+            "additive", TRUE, D3D10_BLEND_ONE, D3D10_BLEND_ONE, D3D10_BLEND_OP_ADD, 15, {1, 0, 1, 1.25f}},
+        BlendCase{"reverse_subtract",
+                  TRUE,
+                  D3D10_BLEND_ONE,
+                  D3D10_BLEND_ONE,
+                  D3D10_BLEND_OP_REV_SUBTRACT,
+                  15,
                   {-1, 0, 1, 0.75f}},
-        BlendCase{"blend_factor", TRUE, D3D10_BLEND_BLEND_FACTOR, D3D10_BLEND_ZERO, D3D10_BLEND_OP_ADD, 15,
+        BlendCase{"blend_factor",
+                  TRUE,
+                  D3D10_BLEND_BLEND_FACTOR,
+                  D3D10_BLEND_ZERO,
+                  D3D10_BLEND_OP_ADD,
+                  15,
                   {0.5f, 0, 0, 0.125f}},
-        BlendCase{"red_only", FALSE, D3D10_BLEND_ONE, D3D10_BLEND_ZERO, D3D10_BLEND_OP_ADD,
-                  D3D10_COLOR_WRITE_ENABLE_RED, {1, 0, 1, 1}}),
+        BlendCase{"red_only",
+                  FALSE,
+                  D3D10_BLEND_ONE,
+                  D3D10_BLEND_ZERO,
+                  D3D10_BLEND_OP_ADD,
+                  D3D10_COLOR_WRITE_ENABLE_RED,
+                  {1, 0, 1, 1}}),
     [](const ::testing::TestParamInfo<BlendCase>& info) { return std::string(info.param.name); });
 
 struct CullCase {
@@ -448,8 +479,8 @@ TEST_P(ScissorTest, DrawsOnlyInsideTheRectangleWhereTheStateEnablesIt) {
     size_t wrong = 0;
     for (int y = 0; y < 800; ++y) {
         for (int x = 0; x < 800; ++x) {
-            bool inside = x >= c.expected.left && x < c.expected.right && y >= c.expected.top &&
-                          y < c.expected.bottom;
+            bool inside =
+                x >= c.expected.left && x < c.expected.right && y >= c.expected.top && y < c.expected.bottom;
             wrong += pixel(pixels, x, y).r != (inside ? 1.0f : 0.0f);
         }
     }
@@ -461,7 +492,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ScissorCase{"top_left_corner", true, false, {0, 0, 30, 10}, {0, 0, 30, 10}},
                       ScissorCase{"off_centre", true, false, {100, 600, 350, 790}, {100, 600, 350, 790}},
                       ScissorCase{"past_the_target", true, false, {-50, 700, 900, 1000}, {0, 700, 800, 800}},
-                      ScissorCase{"right_before_left_is_empty", true, false, {300, 300, 200, 400}, {0, 0, 0, 0}},
+                      ScissorCase{
+                          "right_before_left_is_empty", true, false, {300, 300, 200, 400}, {0, 0, 0, 0}},
                       ScissorCase{"test_off", false, false, {0, 0, 30, 10}, {0, 0, 800, 800}},
                       ScissorCase{"after_clear_state_empty", true, true, {0, 0, 800, 800}, {0, 0, 0, 0}}),
     [](const ::testing::TestParamInfo<ScissorCase>& info) { return std::string(info.param.name); });
@@ -526,7 +558,7 @@ TEST_F(RenderTest, HazardNotesAreSaidOnlyWithTheDebugLayer) {
     auto provokeBothRules = [&] {
         device->OMSetRenderTargets(1, outputViews, nullptr);
         platform::gl::setShaderResource(device.get(), 0, source.shaderView.get());
-        device->OMSetRenderTargets(1, sourceViews, nullptr);  // output while read
+        device->OMSetRenderTargets(1, sourceViews, nullptr);                        // output while read
         platform::gl::setShaderResource(device.get(), 0, source.shaderView.get());  // read while output
     };
     DebugLayerSetting notes(nullptr);
@@ -585,9 +617,9 @@ class InputLayoutTest : public RenderTest, public ::testing::WithParamInterface<
 TEST_P(InputLayoutTest, MismatchFailsWithAMessage) {
     const LayoutCase& c = GetParam();
     // No inputs at all stands for bytes that are not a signature of the effect framework.
-    std::vector<unsigned char> signature = c.signature.empty()
-                                               ? std::vector<unsigned char>{'D', 'X', 'B', 'C', 0, 0, 0, 0, 1, 0, 0, 0}
-                                               : inputSignature(c.signature);
+    std::vector<unsigned char> signature =
+        c.signature.empty() ? std::vector<unsigned char>{'D', 'X', 'B', 'C', 0, 0, 0, 0, 1, 0, 0, 0}
+                            : inputSignature(c.signature);
     Ref<ID3D10InputLayout> layout;
     testing::internal::CaptureStderr();
     HRESULT result = device->CreateInputLayout(c.elements.data(), static_cast<UINT>(c.elements.size()),
@@ -599,23 +631,30 @@ TEST_P(InputLayoutTest, MismatchFailsWithAMessage) {
     EXPECT_NE(said.find(c.message), std::string::npos) << said;
 }
 
-const D3D10_INPUT_ELEMENT_DESC kPosition{"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0,
-                                         D3D10_INPUT_PER_VERTEX_DATA, 0};
-const D3D10_INPUT_ELEMENT_DESC kTexcoord{"TEXCOORD", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 12,
-                                         D3D10_INPUT_PER_VERTEX_DATA, 0};
+const D3D10_INPUT_ELEMENT_DESC kPosition{
+    "POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0, D3D10_INPUT_PER_VERTEX_DATA, 0};
+const D3D10_INPUT_ELEMENT_DESC kTexcoord{
+    "TEXCOORD", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 12, D3D10_INPUT_PER_VERTEX_DATA, 0};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, InputLayoutTest,
     ::testing::Values(
-        LayoutCase{"missing_semantic", {kPosition}, {{"POSITION", 0, 3, 3, 0}, {"TEXCOORD", 0, 2, 3, 1}},
+        LayoutCase{"missing_semantic",
+                   {kPosition},
+                   {{"POSITION", 0, 3, 3, 0}, {"TEXCOORD", 0, 2, 3, 1}},
                    "reads TEXCOORD0, which the input layout does not give"},
-        LayoutCase{"wrong_semantic_index", {kPosition, kTexcoord},
-                   {{"POSITION", 0, 3, 3, 0}, {"TEXCOORD", 1, 2, 3, 1}}, "reads TEXCOORD1"},
-        LayoutCase{"integer_read_from_float", {kPosition, kTexcoord},
-                   {{"POSITION", 0, 3, 3, 0}, {"TEXCOORD", 0, 2, 1, 1}}, "TEXCOORD0 as uint"},
+        LayoutCase{"wrong_semantic_index",
+                   {kPosition, kTexcoord},
+                   {{"POSITION", 0, 3, 3, 0}, {"TEXCOORD", 1, 2, 3, 1}},
+                   "reads TEXCOORD1"},
+        LayoutCase{"integer_read_from_float",
+                   {kPosition, kTexcoord},
+                   {{"POSITION", 0, 3, 3, 0}, {"TEXCOORD", 0, 2, 1, 1}},
+                   "TEXCOORD0 as uint"},
         LayoutCase{"depth_format",
                    {{"POSITION", 0, DXGI_FORMAT_D32_FLOAT, 0, 0, D3D10_INPUT_PER_VERTEX_DATA, 0}},
-                   {{"POSITION", 0, 1, 3, 0}}, "cannot be a vertex attribute"},
+                   {{"POSITION", 0, 1, 3, 0}},
+                   "cannot be a vertex attribute"},
         LayoutCase{"duplicate", {kPosition, kPosition}, {{"POSITION", 0, 3, 3, 0}}, "appears twice"},
         LayoutCase{"no_signature", {kPosition}, {}, "not a pass input signature"}),
     [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });

@@ -13,11 +13,12 @@ namespace {
 using platform::gl::VblankCheck;
 using Clock = VblankCheck::Clock;
 
-const Clock::duration kPeriod = std::chrono::duration_cast<Clock::duration>(
-    std::chrono::duration<double>(1.0 / 60.0));
+const Clock::duration kPeriod =
+    std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / 60.0));
 
 Clock::duration ms(double milliseconds) {
-    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(milliseconds));
+    return std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double, std::milli>(milliseconds));
 }
 
 struct CheckCase {

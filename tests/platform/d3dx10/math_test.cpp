@@ -79,7 +79,8 @@ const MatrixCase kCases[] = {
     {"Translation", translation, D3DXMATRIX(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1.5f, -2, 3, 1)},
     {"RotationX", rotationXQuarter, D3DXMATRIX(1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1)},
     {"RotationY", rotationYThird, D3DXMATRIX(kC30, 0, -0.5f, 0, 0, 1, 0, 0, 0.5f, 0, kC30, 0, 0, 0, 0, 1)},
-    {"TranslateThenRotate", translateThenRotate, D3DXMATRIX(1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0, 1, -3, 2, 1)},
+    {"TranslateThenRotate", translateThenRotate,
+     D3DXMATRIX(1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0, 1, -3, 2, 1)},
     {"MultiplyInPlace", multiplyInPlace, D3DXMATRIX(7, 2, 0, 0, 3, 1, 0, 0, 0, 0, 1, 0, 4, 5, 6, 1)},
     {"LookAtAlongZ", lookAtAlongZ, D3DXMATRIX(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 5, 1)},
     {"LookAtFromSide", lookAtFromSide, D3DXMATRIX(0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 3, 1)},
@@ -103,7 +104,8 @@ TEST(MatrixHelpers, RowVectorProductMovesPointsLeftFactorFirst) {
     D3DXMatrixRotationX(&r, -1.5707964f);
     D3DXMatrixMultiply(&world, &t, &r);
     auto transform = [&](float x, float y, float z, float out[3]) {
-        for (int c = 0; c < 3; ++c) out[c] = x * world.m[0][c] + y * world.m[1][c] + z * world.m[2][c] + world.m[3][c];
+        for (int c = 0; c < 3; ++c)
+            out[c] = x * world.m[0][c] + y * world.m[1][c] + z * world.m[2][c] + world.m[3][c];
     };
     float a[3], b[3];
     transform(10, 20, 31, a);

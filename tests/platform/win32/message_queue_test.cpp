@@ -131,10 +131,10 @@ TEST_F(Win32MessagesTest, WheelNotchesAreMultiplesOfWheelDeltaInTheHighWord) {
 }
 
 TEST_F(Win32MessagesTest, TextInputArrivesAsCodePage932Characters) {
-    pushText("W");    // as typed, with Shift
-    pushText("wa");   // one event, two characters
+    pushText("W");     // as typed, with Shift
+    pushText("wa");    // one event, two characters
     pushText(u8"ア");  // a double-byte character: lead byte, then trail byte
-    pushText(u8"😀");  // nothing in code page 932
+    pushText(u8"😀");   // nothing in code page 932
     expectMessages(takeWaiting(), {
                                       {WM_CHAR, 'W', 1},
                                       {WM_CHAR, 'w', 1},

@@ -78,7 +78,9 @@ inline void registerTestClass() {
 }
 
 // A window of the test class whose client area is 800 x 800, as the program's.
-inline HWND createRecordingWindow(const char* title) { return testsupport::createTestWindow(title, testClassName()); }
+inline HWND createRecordingWindow(const char* title) {
+    return testsupport::createTestWindow(title, testClassName());
+}
 
 // Takes every waiting message, dispatching each, until the queue stays empty for a moment.
 inline std::vector<MSG> drainMessages() {

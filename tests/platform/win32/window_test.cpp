@@ -103,32 +103,40 @@ INSTANTIATE_TEST_SUITE_P(
     Calls, Win32RefusedCallTest,
     testing::Values(
         RefusedCall{"adjustWithMenu",
-                    [] { RECT r = {0, 0, 8, 8}; return !AdjustWindowRect(&r, WS_OVERLAPPEDWINDOW, TRUE); },
+                    [] {
+                        RECT r = {0, 0, 8, 8};
+                        return !AdjustWindowRect(&r, WS_OVERLAPPEDWINDOW, TRUE);
+                    },
                     "AdjustWindowRect"},
         RefusedCall{"adjustOtherStyle",
-                    [] { RECT r = {0, 0, 8, 8}; return !AdjustWindowRect(&r, WS_CAPTION, FALSE); }, "AdjustWindowRect"},
+                    [] {
+                        RECT r = {0, 0, 8, 8};
+                        return !AdjustWindowRect(&r, WS_CAPTION, FALSE);
+                    },
+                    "AdjustWindowRect"},
         RefusedCall{"createUnregisteredClass",
                     [] {
-                        return CreateWindowExA(0, "no such class", "", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, 0, 400, 400,
-                                               nullptr, nullptr, nullptr, nullptr) == nullptr;
+                        return CreateWindowExA(0, "no such class", "", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, 0,
+                                               400, 400, nullptr, nullptr, nullptr, nullptr) == nullptr;
                     },
                     "not registered"},
         RefusedCall{"createExtendedStyle",
                     [] {
-                        return CreateWindowExA(0x8, testClassName(), "", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, 0, 400,
-                                               400, nullptr, nullptr, nullptr, nullptr) == nullptr;
+                        return CreateWindowExA(0x8, testClassName(), "", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                                               0, 400, 400, nullptr, nullptr, nullptr, nullptr) == nullptr;
                     },
                     "CreateWindowExA"},
         RefusedCall{"createDefaultSize",
                     [] {
                         return CreateWindowExA(0, testClassName(), "", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, 0,
-                                               CW_USEDEFAULT, 0, nullptr, nullptr, nullptr, nullptr) == nullptr;
+                                               CW_USEDEFAULT, 0, nullptr, nullptr, nullptr,
+                                               nullptr) == nullptr;
                     },
                     "default window size"},
         RefusedCall{"createBadTitle",
                     [] {
-                        return CreateWindowExA(0, testClassName(), "\x83", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, 0, 400,
-                                               400, nullptr, nullptr, nullptr, nullptr) == nullptr;
+                        return CreateWindowExA(0, testClassName(), "\x83", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                                               0, 400, 400, nullptr, nullptr, nullptr, nullptr) == nullptr;
                     },
                     "code page 932"},
         RefusedCall{"registerTwice",
@@ -150,8 +158,10 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "cbSize"},
         RefusedCall{"showUnknownCommand", [] { return !ShowWindow(nullptr, SW_SHOW); }, "ShowWindow"},
-        RefusedCall{"destroyNoWindow", [] { return !DestroyWindow(reinterpret_cast<HWND>(0x42)); }, "DestroyWindow"},
-        RefusedCall{"messageBoxYesNo", [] { return MessageBoxA(nullptr, "t", "c", 0x4) == 0; }, "MessageBoxA"}),
+        RefusedCall{"destroyNoWindow", [] { return !DestroyWindow(reinterpret_cast<HWND>(0x42)); },
+                    "DestroyWindow"},
+        RefusedCall{"messageBoxYesNo", [] { return MessageBoxA(nullptr, "t", "c", 0x4) == 0; },
+                    "MessageBoxA"}),
     [](const testing::TestParamInfo<RefusedCall>& info) { return info.param.name; });
 
 }  // namespace

@@ -60,7 +60,8 @@ TEST_F(EffectFileTest, ReadsRegularFilesAndRefusesTheRestAtOnce) {
     } cases[] = {
         {write("plain.fx", "technique10 tech {}\n"), EffectFileRead::read, "technique10 tech {}\n"},
         {write("empty.fx", ""), EffectFileRead::read, ""},
-        {sized("largest.fx", kLargestEffectFile), EffectFileRead::read, std::string(kLargestEffectFile, '\0')},
+        {sized("largest.fx", kLargestEffectFile), EffectFileRead::read,
+         std::string(kLargestEffectFile, '\0')},
         {sized("too_large.fx", kLargestEffectFile + 1), EffectFileRead::refused, "it is larger than 16 MiB"},
         {path("fifo"), EffectFileRead::refused, "it is a FIFO, not a regular file"},
         {"/dev/zero", EffectFileRead::refused, "it is a device, not a regular file"},
@@ -84,16 +85,17 @@ TEST_F(EffectFileTest, MemoryRunningOutInTheBuildIsAFailedCreation) {
     ID3D10Effect* effect = reinterpret_cast<ID3D10Effect*>(&notADevice);
     ID3D10Blob* errors = nullptr;
     HRESULT reported = S_OK;
-    const EffectFromFileCall call{file.c_str(), nullptr, nullptr, "fx_4_0", 0, 0,
-                                  reinterpret_cast<ID3D10Device*>(&notADevice), nullptr, nullptr,
-                                  &effect, &errors, &reported};
+    const EffectFromFileCall call{
+        file.c_str(), nullptr, nullptr, "fx_4_0", 0,        0, reinterpret_cast<ID3D10Device*>(&notADevice),
+        nullptr,      nullptr, &effect, &errors,  &reported};
     bool built = false;
     testing::internal::CaptureStderr();
-    const HRESULT hr = createEffectFromFile(call, true, [&](const std::string& source, std::vector<Diagnostic>&) -> HRESULT {
-        EXPECT_EQ(source, "technique10 tech {}\n");
-        built = true;
-        throw std::bad_alloc();
-    });
+    const HRESULT hr =
+        createEffectFromFile(call, true, [&](const std::string& source, std::vector<Diagnostic>&) -> HRESULT {
+            EXPECT_EQ(source, "technique10 tech {}\n");
+            built = true;
+            throw std::bad_alloc();
+        });
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(built);
     EXPECT_EQ(hr, E_OUTOFMEMORY);

@@ -210,8 +210,7 @@ const ErrorCase kErrors[] = {
      "test.fx(1,12): error X3017: initializer of 'v' has 3 values, 4 expected"},
     {"InitializerExpression", "float x = 1;\nfloat y = x * 2;\n",
      "test.fx(2,11): error X3000: initializer of 'y' must be made of literal values"},
-    {"Redefinition", "float x;\nint x;\n",
-     "test.fx(2,5): error X3003: redefinition of 'x'"},
+    {"Redefinition", "float x;\nint x;\n", "test.fx(2,5): error X3003: redefinition of 'x'"},
     {"RedefinitionAcrossKinds", "SamplerState s;\nTexture2D s;\n",
      "test.fx(2,11): error X3003: redefinition of 's'"},
     {"RedefinedConstantBuffer", "cbuffer c { float a; };\ncbuffer c { float b; };\n",
@@ -258,7 +257,9 @@ TEST(FxParser, ReadsAHundredThousandNamesOfEachKind) {
     for (int i = 0; i < kNames; ++i) source += "float v" + std::to_string(i) + ";\n";
     for (int i = 0; i < kNames; ++i) source += "BlendState b" + std::to_string(i) + " { };\n";
     source += "technique10 t {\n";
-    for (int i = 0; i < kNames; ++i) source += "pass p" + std::to_string(i) + " { SetBlendState(b" + std::to_string(kNames - 1 - i) + ", float4(0, 0, 0, 0), 0xffffffff); }\n";
+    for (int i = 0; i < kNames; ++i)
+        source += "pass p" + std::to_string(i) + " { SetBlendState(b" + std::to_string(kNames - 1 - i) +
+                  ", float4(0, 0, 0, 0), 0xffffffff); }\n";
     source += "}\n";
     for (int i = 0; i < kNames; ++i) source += "technique10 t" + std::to_string(i) + " { }\n";
     ParsedEffect e;
@@ -275,8 +276,10 @@ TEST(FxParser, ReadsAHundredThousandNamesOfEachKind) {
         std::string added;
         std::string expected;
     } repeats[] = {
-        {"a variable", "float v0;\n", "test.fx(" + std::to_string(lines + 1) + ",7): error X3003: redefinition of 'v0'"},
-        {"a state", "BlendState b7 { };\n", "test.fx(" + std::to_string(lines + 1) + ",12): error X3003: redefinition of 'b7'"},
+        {"a variable", "float v0;\n",
+         "test.fx(" + std::to_string(lines + 1) + ",7): error X3003: redefinition of 'v0'"},
+        {"a state", "BlendState b7 { };\n",
+         "test.fx(" + std::to_string(lines + 1) + ",12): error X3003: redefinition of 'b7'"},
         {"a technique", "technique10 t99999 { }\n",
          "test.fx(" + std::to_string(lines + 1) + ",13): error X3003: redefinition of technique 't99999'"},
     };
@@ -291,7 +294,9 @@ TEST(FxParser, ReadsAHundredThousandNamesOfEachKind) {
 TEST(FxParser, MacrosExpandBeforeConstructsAreRead) {
     ParsedEffect e;
     ASSERT_EQ(parse("#define TAPS 12\n#define ADDR WRAP\nint taps = TAPS;\n"
-                    "SamplerState s { AddressU = ADDR; };\n", e), "");
+                    "SamplerState s { AddressU = ADDR; };\n",
+                    e),
+              "");
     ASSERT_EQ(e.numerics.size(), 1u);
     EXPECT_EQ(e.numerics[0].initialValue, std::vector<double>{12});
     EXPECT_EQ(e.samplers[0].desc.AddressU, D3D10_TEXTURE_ADDRESS_WRAP);

@@ -42,7 +42,8 @@ GlslangJob preprocessJob(const char* text, const char* preamble) {
 
 // Both entry points of one text in one job, sharing the varyings' locations.
 GlslangJob twoShaderJob() {
-    GlslangJob job = compileJob(true, "VS",
+    GlslangJob job = compileJob(
+        true, "VS",
         "float4x4 m; Texture2D t; SamplerState s;\n"
         "struct V { float4 p : SV_Position; float2 uv : TEXCOORD2; };\n"
         "V VS(float3 p : POSITION, float2 uv : TEXCOORD0) { V v; v.p = mul(float4(p, 1), m); v.uv = uv; return v; }\n"
@@ -76,16 +77,20 @@ TEST(CompilerProcess, AnswersEveryJobAsThisProcessDoes) {
         bool compiled;  // what the job gives here: the table has both kinds of answer
         GlslangJob job;
     } cases[] = {
-        {"a vertex shader", true, compileJob(true, "VS", "float4 VS(float4 p : POSITION) : SV_Position { return p; }\n")},
+        {"a vertex shader", true,
+         compileJob(true, "VS", "float4 VS(float4 p : POSITION) : SV_Position { return p; }\n")},
         {"a pixel shader with a texture", true,
-         compileJob(false, "PS", "Texture2D t; SamplerState s;\n"
-                                 "float4 PS(float2 uv : TEXCOORD0) : SV_Target { return t.Sample(s, uv); }\n")},
+         compileJob(false, "PS",
+                    "Texture2D t; SamplerState s;\n"
+                    "float4 PS(float2 uv : TEXCOORD0) : SV_Target { return t.Sample(s, uv); }\n")},
         {"two shaders with a constant buffer, a sampler and inputs", true, twoShaderJob()},
         {"a syntax error", false, compileJob(false, "PS", "float4 PS() : SV_Target { return oops; }\n")},
-        {"a missing entry point", false, compileJob(true, "Missing", "float4 VS() : SV_Position { return 0; }\n")},
+        {"a missing entry point", false,
+         compileJob(true, "Missing", "float4 VS() : SV_Position { return 0; }\n")},
         {"a constant buffer the effect does not know", false,
          compileJob(false, "PS", "cbuffer other { float4 c; };\nfloat4 PS() : SV_Target { return c; }\n")},
-        {"macros from the caller", true, preprocessJob("float x[N];\n#if N > 2\nfloat y;\n#endif\n", "#define N 3\n")},
+        {"macros from the caller", true,
+         preprocessJob("float x[N];\n#if N > 2\nfloat y;\n#endif\n", "#define N 3\n")},
         {"a preprocessor error", false, preprocessJob("#error stop here\n", "")},
     };
     for (const auto& c : cases) {
@@ -98,7 +103,8 @@ TEST(CompilerProcess, AnswersEveryJobAsThisProcessDoes) {
         EXPECT_EQ(compiled, c.compiled);
         GlslangAnswer there;
         CompilerStop stop;
-        ASSERT_TRUE(runInCompilerProcess(c.job, there, stop, Clock::now() + std::chrono::seconds(20))) << stop.how;
+        ASSERT_TRUE(runInCompilerProcess(c.job, there, stop, Clock::now() + std::chrono::seconds(20)))
+            << stop.how;
         EXPECT_EQ(there.ok, here.ok);
         EXPECT_EQ(there.log, here.log);
         EXPECT_EQ(there.preprocessed, here.preprocessed);
@@ -125,7 +131,8 @@ std::vector<std::string> compilerLines(const std::vector<Diagnostic>& diagnostic
     std::vector<std::string> lines;
     for (const Diagnostic& d : diagnostics)
         if (d.message.find("shader compiler") != std::string::npos)
-            lines.push_back(std::to_string(d.pos.line) + "," + std::to_string(d.pos.column) + ": " + d.message);
+            lines.push_back(std::to_string(d.pos.line) + "," + std::to_string(d.pos.column) + ": " +
+                            d.message);
     return lines;
 }
 
@@ -150,7 +157,8 @@ TEST(CompilerProcess, ACrashOfGlslangIsAFailedBuild) {
         diagnostics.clear();
         EXPECT_FALSE(buildEffect(readFile(PROGRAM_EFFECT_PATH), nullptr, next, diagnostics));
         EXPECT_EQ(compilerLines(diagnostics),
-                  std::vector<std::string>{"1,1: the shader compiler is not running (it stopped earlier: signal 11)"});
+                  std::vector<std::string>{
+                      "1,1: the shader compiler is not running (it stopped earlier: signal 11)"});
     }
     // Started again, it builds the program's effect.
     ASSERT_TRUE(startCompilerProcess());
@@ -221,7 +229,8 @@ std::string placeOf(const std::string& source, const std::string& text) {
     const size_t at = source.find(text);
     if (at == std::string::npos) return "nowhere";
     const size_t lineStart = source.rfind('\n', at);
-    const size_t line = 1 + static_cast<size_t>(std::count(source.begin(), source.begin() + static_cast<long>(at), '\n'));
+    const size_t line =
+        1 + static_cast<size_t>(std::count(source.begin(), source.begin() + static_cast<long>(at), '\n'));
     const size_t column = at - (lineStart == std::string::npos ? 0 : lineStart + 1) + 1;
     return std::to_string(line) + "," + std::to_string(column);
 }
@@ -232,7 +241,8 @@ TEST(CompilerProcess, AnEffectPastItsBoundsIsAFailedBuild) {
     // The line names the pass's use of the entry point.
     const std::string deepIfs = nestedIfs(20000);
     const std::string pastDeadline =
-        placeOf(deepIfs, "ModelVS()));") + ": the shader compiler did not finish within 1 s while compiling ModelVS";
+        placeOf(deepIfs, "ModelVS()));") +
+        ": the shader compiler did not finish within 1 s while compiling ModelVS";
     const struct {
         const char* what;
         std::string source;

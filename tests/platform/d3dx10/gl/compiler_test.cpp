@@ -103,12 +103,15 @@ technique10 t { pass a {
     EffectBuild b;
     ASSERT_EQ(build(source, b), "");
     ASSERT_EQ(b.shaders.size(), 2u);
-    for (const char* declaration : {"location = 16) out vec4", "location = 3) out vec2", "location = 20) out vec3"}) {
-        EXPECT_NE(b.shaders[0].glsl.find(declaration), std::string::npos) << declaration << "\n" << b.shaders[0].glsl;
+    for (const char* declaration :
+         {"location = 16) out vec4", "location = 3) out vec2", "location = 20) out vec3"}) {
+        EXPECT_NE(b.shaders[0].glsl.find(declaration), std::string::npos) << declaration << "\n"
+                                                                          << b.shaders[0].glsl;
     }
-    for (const char* declaration : {"location = 16) in vec4", "location = 3) in vec2", "location = 20) in vec3",
-                                    "location = 0) out vec4"}) {
-        EXPECT_NE(b.shaders[1].glsl.find(declaration), std::string::npos) << declaration << "\n" << b.shaders[1].glsl;
+    for (const char* declaration : {"location = 16) in vec4", "location = 3) in vec2",
+                                    "location = 20) in vec3", "location = 0) out vec4"}) {
+        EXPECT_NE(b.shaders[1].glsl.find(declaration), std::string::npos) << declaration << "\n"
+                                                                          << b.shaders[1].glsl;
     }
 }
 
@@ -118,9 +121,10 @@ struct CompileErrorCase {
     const char* expected;
 };
 
-const char* const kPassOf = "technique10 t { pass a {\n"
-                            "    SetVertexShader(CompileShader(vs_4_0, vs())); SetGeometryShader(NULL);\n"
-                            "    SetPixelShader(CompileShader(ps_4_0, ps())); } }\n";
+const char* const kPassOf =
+    "technique10 t { pass a {\n"
+    "    SetVertexShader(CompileShader(vs_4_0, vs())); SetGeometryShader(NULL);\n"
+    "    SetPixelShader(CompileShader(ps_4_0, ps())); } }\n";
 
 const CompileErrorCase kCompileErrors[] = {
     // An undeclared name in a shader, on line 4 of the file, column of the name.
@@ -134,8 +138,7 @@ const CompileErrorCase kCompileErrors[] = {
      "float4 ps() : SV_Target\r\n{\r\n    return colour;\r\n}\r\n",
      "test.fx(4,12): error X3004: undeclared identifier 'colour'"},
     // The entry point a pass names does not exist: reported where the pass names it.
-    {"MissingEntryPoint",
-     "float4 vs(float3 p : POSITION) : SV_Position { return float4(p, 1); }\n",
+    {"MissingEntryPoint", "float4 vs(float3 p : POSITION) : SV_Position { return float4(p, 1); }\n",
      "test.fx(4,42): error X3501: 'ps': entrypoint not found"},
 };
 
@@ -170,8 +173,7 @@ const CompileErrorCase kUnreadableCharacters[] = {
      "test.fx(2,13): error X3000: syntax error: unexpected token '\\x01'\n"},
     {"FromAMacro", "#define AT `\nfloat x = AT;\n",
      "test.fx(1,12): error X3000: syntax error: unexpected token '`'\n"},
-    {"AfterCommentsAndStrings",
-     "// mail@host\nstring s = \"a@b\"; /* c$d */ float y @;\n",
+    {"AfterCommentsAndStrings", "// mail@host\nstring s = \"a@b\"; /* c$d */ float y @;\n",
      "test.fx(2,37): error X3000: syntax error: unexpected token '@'\n"},
     {"TwoOnALine", "float x = 1 @ 2 $ 3;\n",
      "test.fx(1,13): error X3000: syntax error: unexpected token '@'\n"
@@ -191,7 +193,8 @@ INSTANTIATE_TEST_SUITE_P(Characters, FxUnreadableCharacter, ::testing::ValuesIn(
 TEST(FxCompiler, PassWithoutVertexShaderIsAnError) {
     EffectBuild b;
     std::string errors = build("technique10 t {\n pass a { SetPixelShader(NULL); } }\n", b);
-    EXPECT_NE(errors.find("test.fx(2,7): error X3000: pass 'a' sets no vertex shader"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("test.fx(2,7): error X3000: pass 'a' sets no vertex shader"), std::string::npos)
+        << errors;
 }
 
 // Each shader after the first is compiled from the text without the functions it does not
@@ -252,7 +255,8 @@ TEST(FxCompiler, AnErrorAfterACutFunctionKeepsItsColumn) {
         "technique10 t { pass a { SetVertexShader(CompileShader(vs_4_0, vs())); SetPixelShader(CompileShader(ps_4_0, ps())); } }\n";
     EffectBuild b;
     const std::string errors = build(source, b);
-    EXPECT_EQ(errors.substr(0, errors.find('\n')), "test.fx(1,104): error X3004: undeclared identifier 'colour'");
+    EXPECT_EQ(errors.substr(0, errors.find('\n')),
+              "test.fx(1,104): error X3004: undeclared identifier 'colour'");
 }
 
 // The program's effect with `levels` nested statements around one line of ModelPS.
@@ -276,7 +280,8 @@ TEST(FxCompiler, DeepNestingIsRefusedOnTheJobsOwnStack) {
         SCOPED_TRACE(open);
         EffectBuild b;
         const std::string errors = build(nestedEffect(open, 4000), b);
-        EXPECT_NE(errors.find("'ModelPS' nests flow control 4000 deep: shader model 4 allows 64"), std::string::npos)
+        EXPECT_NE(errors.find("'ModelPS' nests flow control 4000 deep: shader model 4 allows 64"),
+                  std::string::npos)
             << errors;
         EXPECT_EQ(b.shaders.size(), 4u);
     }

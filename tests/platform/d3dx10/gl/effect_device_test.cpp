@@ -99,8 +99,11 @@ protected:
         ASSERT_TRUE(p->IsValid()) << pass;
         D3D10_PASS_DESC desc;
         ASSERT_EQ(p->GetDesc(&desc), S_OK);
-        D3D10_INPUT_ELEMENT_DESC element{"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D10_INPUT_PER_VERTEX_DATA, 0};
-        ASSERT_EQ(device->CreateInputLayout(&element, 1, desc.pIAInputSignature, desc.IAInputSignatureSize, &layout_), S_OK);
+        D3D10_INPUT_ELEMENT_DESC element{
+            "POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D10_INPUT_PER_VERTEX_DATA, 0};
+        ASSERT_EQ(device->CreateInputLayout(&element, 1, desc.pIAInputSignature, desc.IAInputSignatureSize,
+                                            &layout_),
+                  S_OK);
         ID3D10RenderTargetView* rtv = target_.renderView.get();
         device->OMSetRenderTargets(1, &rtv, depthView_.get());
         ID3D10Buffer* vb = quadBuffer_.get();
@@ -138,8 +141,9 @@ void expectColor(const Rgba& actual, const Rgba& expected, float tolerance = 2e-
 TEST_F(EffectDeviceTest, ProgramEffectGivesTechniquePassesAndInputSignatures) {
     Ref<ID3D10Blob> errors;
     ASSERT_EQ(D3DX10CreateEffectFromFileA(PROGRAM_EFFECT_PATH, nullptr, nullptr, "fx_4_0",
-                                          D3D10_SHADER_ENABLE_STRICTNESS, 0, device.get(), nullptr,
-                                          nullptr, &effect_, &errors, nullptr), S_OK);
+                                          D3D10_SHADER_ENABLE_STRICTNESS, 0, device.get(), nullptr, nullptr,
+                                          &effect_, &errors, nullptr),
+              S_OK);
     EXPECT_EQ(errors.get(), nullptr);
     ID3D10EffectTechnique* tech = effect_->GetTechniqueByName("tech");
     ASSERT_TRUE(tech->IsValid());
@@ -164,8 +168,11 @@ TEST_F(EffectDeviceTest, ProgramEffectGivesTechniquePassesAndInputSignatures) {
     EXPECT_EQ(header->magic, platform::gl::kInputSignatureMagic);
     EXPECT_EQ(header->elementCount, 2u);
     Ref<ID3D10InputLayout> modelLayout, quadLayout;
-    EXPECT_EQ(device->CreateInputLayout(model, 2, p0.pIAInputSignature, p0.IAInputSignatureSize, &modelLayout), S_OK);
-    EXPECT_EQ(device->CreateInputLayout(quad, 2, p1.pIAInputSignature, p1.IAInputSignatureSize, &quadLayout), S_OK);
+    EXPECT_EQ(
+        device->CreateInputLayout(model, 2, p0.pIAInputSignature, p0.IAInputSignatureSize, &modelLayout),
+        S_OK);
+    EXPECT_EQ(device->CreateInputLayout(quad, 2, p1.pIAInputSignature, p1.IAInputSignatureSize, &quadLayout),
+              S_OK);
 
     // The file's initial values hold until set.
     float f = 0;
@@ -189,7 +196,8 @@ float level = 0.5;
 float4 PS() : SV_Target { return level; }
 technique10 t { pass a { SetVertexShader(CompileShader(vs_4_0, QuadVS())); SetGeometryShader(NULL);
                          SetPixelShader(CompileShader(ps_4_0, PS())); SetRasterizerState(noCull); } }
-)"), S_OK);
+)"),
+              S_OK);
     ID3D10EffectVariable* missing = effect_->GetVariableByName("nothing");
     ASSERT_NE(missing, nullptr);
     EXPECT_FALSE(missing->IsValid());
@@ -235,7 +243,8 @@ int steps = 2;
 float4 PS() : SV_Target { return colour * scale * (steps / 2.0); }
 technique10 t { pass a { SetVertexShader(CompileShader(vs_4_0, QuadVS())); SetGeometryShader(NULL);
                          SetPixelShader(CompileShader(ps_4_0, PS())); SetRasterizerState(noCull); } }
-)"), S_OK);
+)"),
+              S_OK);
     drawQuad("a");
     expectColor(pixel(5, 5), {0.25f, 0.5f, 0.75f, 1});
     float half[4] = {0.125f, 0.25f, 0.375f, 0.5f};
@@ -263,7 +272,8 @@ float4 VS(float2 p : POSITION) : SV_Position { return mul(float4(p * 0.1, 0.5, 1
 float4 PS() : SV_Target { return float4(1, 0, 0, 1); }
 technique10 t { pass a { SetVertexShader(CompileShader(vs_4_0, VS())); SetGeometryShader(NULL);
                          SetPixelShader(CompileShader(ps_4_0, PS())); SetRasterizerState(noCull); } }
-)"), S_OK);
+)"),
+              S_OK);
     D3DXMATRIX scale(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1), move, m;
     scale._11 = 2.0f;  // not symmetric with the translation: a transposed store would show
     D3DXMatrixTranslation(&move, 0.5f, -0.5f, 0);
@@ -302,10 +312,12 @@ SamplerState pointClamp { Filter = MIN_MAG_MIP_POINT; AddressU = CLAMP; AddressV
 float4 PS(float4 p : SV_Position) : SV_Target { return tex.Sample(pointClamp, p.xy / 64.0) * 0.5; }
 technique10 t { pass a { SetVertexShader(CompileShader(vs_4_0, QuadVS())); SetGeometryShader(NULL);
                          SetPixelShader(CompileShader(ps_4_0, PS())); SetRasterizerState(noCull); } }
-)"), S_OK);
+)"),
+              S_OK);
     makeTarget(source_);
     clearTarget(source_, {0.5f, 1.0f, 0.25f, 1.0f});
-    ASSERT_EQ(effect_->GetVariableByName("tex")->AsShaderResource()->SetResource(source_.shaderView.get()), S_OK);
+    ASSERT_EQ(effect_->GetVariableByName("tex")->AsShaderResource()->SetResource(source_.shaderView.get()),
+              S_OK);
     drawQuad("a");
     expectColor(pixel(20, 40), {0.25f, 0.5f, 0.125f, 0.5f});
 }
@@ -368,7 +380,12 @@ TEST_P(EffectState, DrawsAsTheBlockSays) {
 
 const StateCase kStateCases[] = {
     // ONE + ONE on colour; alpha keeps the destination (ZERO, ONE).
-    {"AdditiveBlend", "add", 0.5f, {0.25f, 0.25f, 0.25f, 1}, {0.5f, 0.125f, 0, 0.5f}, {0.75f, 0.375f, 0.25f, 1}},
+    {"AdditiveBlend",
+     "add",
+     0.5f,
+     {0.25f, 0.25f, 0.25f, 1},
+     {0.5f, 0.125f, 0, 0.5f},
+     {0.75f, 0.375f, 0.25f, 1}},
     // SRC_ALPHA / INV_SRC_ALPHA with alpha 0.25: 0.25 * src + 0.75 * dest; alpha ONE, ZERO.
     {"AlphaBlend", "alpha", 0.5f, {0, 0, 1, 1}, {1, 0, 0, 0.25f}, {0.25f, 0, 0.75f, 0.25f}},
     {"WriteMask", "redOnly", 0.5f, {0, 0, 0, 0}, {1, 1, 1, 1}, {1, 0, 0, 0}},
@@ -380,7 +397,12 @@ const StateCase kStateCases[] = {
     // facing in Direct3D 10 by default, back facing when FrontCounterClockwise is set.
     {"ClockwiseIsFrontWhenBackCulled", "cullBack", 0.5f, {0, 0, 0, 0}, {1, 1, 1, 1}, {1, 1, 1, 1}},
     {"ClockwiseCulledAsFront", "cullFront", 0.5f, {0, 0, 0, 0}, {1, 1, 1, 1}, {0, 0, 0, 0}},
-    {"ClockwiseIsBackWhenCounterClockwiseIsFront", "cullBackCcw", 0.5f, {0, 0, 0, 0}, {1, 1, 1, 1}, {0, 0, 0, 0}},
+    {"ClockwiseIsBackWhenCounterClockwiseIsFront",
+     "cullBackCcw",
+     0.5f,
+     {0, 0, 0, 0},
+     {1, 1, 1, 1},
+     {0, 0, 0, 0}},
 };
 INSTANTIATE_TEST_SUITE_P(Blocks, EffectState, ::testing::ValuesIn(kStateCases),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -388,15 +410,17 @@ INSTANTIATE_TEST_SUITE_P(Blocks, EffectState, ::testing::ValuesIn(kStateCases),
 // ---- errors of the public call ----
 
 TEST_F(EffectDeviceTest, CompileErrorComesBackAsTextNamingFileLineAndColumn) {
-    const testsupport::TempFile path = writeEffect("broken.fx", std::string(kQuadVS) +
-        "float4 PS() : SV_Target\n{\n    return colour;\n}\n"
-        "technique10 t { pass a { SetVertexShader(CompileShader(vs_4_0, QuadVS())); SetGeometryShader(NULL);\n"
-        "  SetPixelShader(CompileShader(ps_4_0, PS())); SetRasterizerState(noCull); } }\n");
+    const testsupport::TempFile path = writeEffect(
+        "broken.fx",
+        std::string(kQuadVS) +
+            "float4 PS() : SV_Target\n{\n    return colour;\n}\n"
+            "technique10 t { pass a { SetVertexShader(CompileShader(vs_4_0, QuadVS())); SetGeometryShader(NULL);\n"
+            "  SetPixelShader(CompileShader(ps_4_0, PS())); SetRasterizerState(noCull); } }\n");
     Ref<ID3D10Blob> errors;
     HRESULT result = S_OK;
-    HRESULT hr = D3DX10CreateEffectFromFileA(path.c_str(), nullptr, nullptr, "fx_4_0",
-                                             D3D10_SHADER_ENABLE_STRICTNESS, 0, device.get(), nullptr,
-                                             nullptr, &effect_, &errors, &result);
+    HRESULT hr =
+        D3DX10CreateEffectFromFileA(path.c_str(), nullptr, nullptr, "fx_4_0", D3D10_SHADER_ENABLE_STRICTNESS,
+                                    0, device.get(), nullptr, nullptr, &effect_, &errors, &result);
     EXPECT_TRUE(FAILED(hr));
     EXPECT_EQ(result, hr);
     EXPECT_EQ(effect_.get(), nullptr);
@@ -421,12 +445,15 @@ TEST_F(EffectDeviceTest, UnsupportedArgumentsFail) {
     const testsupport::TempFile path = writeEffect("args.fx", std::string(kQuadVS));
     Ref<ID3D10Blob> errors;
     EXPECT_EQ(D3DX10CreateEffectFromFileA(path.c_str(), nullptr, nullptr, "fx_5_0", 0, 0, device.get(),
-                                          nullptr, nullptr, &effect_, &errors, nullptr), E_INVALIDARG);
+                                          nullptr, nullptr, &effect_, &errors, nullptr),
+              E_INVALIDARG);
     EXPECT_EQ(D3DX10CreateEffectFromFileA(path.c_str(), nullptr, nullptr, "fx_4_0",
                                           D3D10_SHADER_PACK_MATRIX_ROW_MAJOR, 0, device.get(), nullptr,
-                                          nullptr, &effect_, &errors, nullptr), E_INVALIDARG);
+                                          nullptr, &effect_, &errors, nullptr),
+              E_INVALIDARG);
     EXPECT_EQ(D3DX10CreateEffectFromFileA(path.c_str(), nullptr, nullptr, "fx_4_0", 0, 1, device.get(),
-                                          nullptr, nullptr, &effect_, &errors, nullptr), E_INVALIDARG);
+                                          nullptr, nullptr, &effect_, &errors, nullptr),
+              E_INVALIDARG);
     EXPECT_EQ(effect_.get(), nullptr);
 }
 

@@ -1,7 +1,7 @@
 // Shader model 4's limits at their edges: 64 nested flow-control blocks, 4096 registers of
-// arrays and 4096 elements of a constant buffer pass, one more is refused with a line that names the entry point and the limit, and
-// what the model does not count (a choice of values with ?:, blocks one after another, arrays
-// in separate functions) is not counted.
+// arrays and 4096 elements of a constant buffer pass, one more is refused with a line that names the entry
+// point and the limit, and what the model does not count (a choice of values with ?:, blocks one after
+// another, arrays in separate functions) is not counted.
 #include "platform/d3dx10/gl/glslang.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +24,8 @@ std::string nestedIfs(int depth) {
 
 std::string nestedLoops(int depth) {
     return "float4 PS(float4 c : COLOR0) : SV_Target { float s = 0;" +
-           repeat("for (int i = 0; i < 2; ++i) {", depth) + " s += c.x; " + repeat("}", depth) + " return s; }\n";
+           repeat("for (int i = 0; i < 2; ++i) {", depth) + " s += c.x; " + repeat("}", depth) +
+           " return s; }\n";
 }
 
 std::string localArray(const std::string& type, int elements) {
@@ -55,8 +56,8 @@ TEST(ShaderModelLimits, RefuseOnlyPastTheModelsLimits) {
              " return s; }\n",
          "'PS' nests flow control 65 deep: shader model 4 allows 64"},
         {"200 ifs one after another",
-         "float4 PS(float4 c : COLOR0) : SV_Target { float s = 0;" + repeat("if (c.x > 0.5) { s += 1; }", 200) +
-             " return s; }\n",
+         "float4 PS(float4 c : COLOR0) : SV_Target { float s = 0;" +
+             repeat("if (c.x > 0.5) { s += 1; }", 200) + " return s; }\n",
          nullptr},
         {"100 nested ?: choices",
          "float4 PS(float4 c : COLOR0) : SV_Target { return " + repeat("c.x > 0.5 ? c.y : (", 100) + "c.z" +
