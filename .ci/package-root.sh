@@ -41,6 +41,9 @@ expect() {
         say "FAILED: $name: ended with $status, expected $expected"
         failed=1
     fi
+    # The watcher outside tells one run's window from the next one's only by the time between
+    # them, when no window of the title exists: give it two seconds, whatever the start-up's.
+    sleep 2
 }
 expect "a missing model" 255 missing.stl
 expect "a relative path" 0 models/model.stl
