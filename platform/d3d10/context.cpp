@@ -420,10 +420,12 @@ void STDMETHODCALLTYPE Device::CopyResource(ID3D10Resource* pDstResource, ID3D10
     }
     // The copy is made at once, after the recorded work that comes before it. A copy into
     // processor memory (a read-back) changes nothing a frame uses.
+    // A read-back waits for that work: within the hang limit, as Present does.
     Texture2D* dstTexture = asTexture2D(pDstResource);
     if (dstTexture && dstTexture->staging()) {
         if (!makeCurrent()) return;
         runRecordedWork();
+        if (!finishSentWork()) return;
     } else if (!prepareForChange()) {
         return;
     }
@@ -443,19 +445,15 @@ void STDMETHODCALLTYPE Device::CopyResource(ID3D10Resource* pDstResource, ID3D10
     copyTexture(*dst, *src);
 }
 
-}  // namespace platform::gl
-
-namespace platform::gl {
-
 // ---------------------------------------------------------------------------------------------
 // The frame's record
 
 void Device::runRecordedWork() {
     recordHeldClears();
+    if (!frame_.hasPending() || !makeCurrent()) return;
     // Where GL could wait for earlier work (a pass that never ends), it is waited for within
     // the hang limit first; work given up there stops the run and removes the device.
     const auto waitPoint = [](void* device) { return static_cast<Device*>(device)->finishSentWork(); };
-    if (!frame_.hasPending() || !makeCurrent()) return;
     // The first draws of a program are where the driver makes its machine code.
     const DriverDeadline deadline("the frame's work (compiling its shaders)");
     frame_.runPending(gl_, waitPoint, this);

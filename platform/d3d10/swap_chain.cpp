@@ -69,12 +69,7 @@ public:
             reportError("IDXGISwapChain::Present", "sync interval %u (0 to 4)", SyncInterval);
             return DXGI_ERROR_INVALID_CALL;
         }
-        if (device_->removed()) {
-            // Nothing is drawn any more; the program's loop keeps its pace.
-            pace(SyncInterval, false);
-            stats_.count(false, false);
-            return DXGI_ERROR_DEVICE_REMOVED;
-        }
+        if (device_->removed()) return presentOnRemovedDevice(SyncInterval, false);
         if (Flags & DXGI_PRESENT_TEST) return S_OK;
         SDL_Window* window = device_->makeCurrentOnOutputWindow();
         if (window == nullptr) {
@@ -86,6 +81,8 @@ public:
 
         // The frame's work, unless it repeats the last frame's; then the image is the last one.
         const bool drawn = device_->finishFrame();
+        // The frame's work can hang the device; then nothing more goes to GL, the copy neither.
+        if (device_->removed()) return presentOnRemovedDevice(SyncInterval, drawn);
         int width = 0;
         int height = 0;
         SDL_GL_GetDrawableSize(window, &width, &height);
@@ -95,11 +92,7 @@ public:
         const bool show = drawn || !shownOnce_ || exposures != shownExposures_ || width != shownWidth_ ||
                           height != shownHeight_;
         if (show) {
-            if (!copyToWindow(window, width, height)) {
-                pace(SyncInterval, false);
-                stats_.count(drawn, false);
-                return DXGI_ERROR_DEVICE_REMOVED;
-            }
+            if (!copyToWindow(window, width, height)) return presentOnRemovedDevice(SyncInterval, drawn);
             shownOnce_ = true;
             shownExposures_ = exposures;
             shownWidth_ = width;
@@ -128,6 +121,13 @@ public:
     }
 
 private:
+    // A hung device draws nothing any more, and the program's loop keeps its pace.
+    HRESULT presentOnRemovedDevice(UINT syncInterval, bool drawn) {
+        pace(syncInterval, false);
+        stats_.count(drawn, false);
+        return DXGI_ERROR_DEVICE_REMOVED;
+    }
+
     // The back buffer to the window's framebuffer, and the swap. The swap waits for the frame's
     // work; it is waited for first, within the device's hang limit. False when the work hung:
     // the device is removed, and nothing is swapped.

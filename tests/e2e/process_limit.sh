@@ -19,15 +19,23 @@ chmod 755 "$E2E_TMP" "$run"
 chmod 644 "$run"/*
 [ -z "${LP_NUM_THREADS:-}" ] || e2e_fail "LP_NUM_THREADS is set"
 
-if [ "$row" = stack ]; then
+# Starts the viewer in $run through COMMAND... (a prlimit, say), waits for its window
+# to draw, closes it and expects exit code 0; `what` names the limit in the failure.
+run_drawing_and_close() {  # WHAT COMMAND...
+    local what="$1"
+    shift
     E2E_VIEWER_DIR="$run"
-    (cd "$run" && exec prlimit --stack=65536 "$E2E_VIEWER") >"$run/viewer.out" 2>"$run/viewer.err" &
+    (cd "$run" && exec "$@" "$E2E_VIEWER") >"$run/viewer.out" 2>"$run/viewer.err" &
     E2E_VIEWER_PID=$!
     main="$(e2e_find_window "マルチレンダーターゲットサンプルプログラム" 30)" || e2e_fail "no main window"
-    "$E2E_PRESENTS_TOOL" "$main" 1 30 || e2e_fail "the window drew no frames"
+    "$E2E_PRESENTS_TOOL" "$main" 1 30 || e2e_fail "the window drew no frames ($what)"
     e2e_close_window "$main"
     e2e_wait_exit 30
     e2e_expect_eq "exit status" 0 "$E2E_EXIT_STATUS"
+}
+
+if [ "$row" = stack ]; then
+    run_drawing_and_close "stack 64 KiB" prlimit --stack=65536
     echo "PASS (stack: 64 KiB)"
     exit 0
 fi
@@ -46,13 +54,6 @@ fi
 # The limit counts every thread of the user's, those already running included.
 used="$(ps -L -u "$user" --no-headers 2>/dev/null | wc -l || true)"
 nproc_limit=$((limit + used))
-E2E_VIEWER_DIR="$run"
-(cd "$run" && exec "${as_user[@]}" prlimit --nproc="$nproc_limit:$nproc_limit" "$E2E_VIEWER") \
-    >"$run/viewer.out" 2>"$run/viewer.err" &
-E2E_VIEWER_PID=$!
-main="$(e2e_find_window "マルチレンダーターゲットサンプルプログラム" 30)" || e2e_fail "no main window"
-"$E2E_PRESENTS_TOOL" "$main" 1 30 || e2e_fail "the window drew no frames (limit $limit processes, $cores cores)"
-e2e_close_window "$main"
-e2e_wait_exit 30
-e2e_expect_eq "exit status" 0 "$E2E_EXIT_STATUS"
+run_drawing_and_close "limit $limit processes, $cores cores" \
+    "${as_user[@]}" prlimit --nproc="$nproc_limit:$nproc_limit"
 echo "PASS (limit $nproc_limit threads, $used of them already running, $cores cores)"

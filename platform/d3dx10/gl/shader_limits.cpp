@@ -77,8 +77,6 @@ public:
             locals_.clear();
             localRegisters_ = 0;
             nesting_ = 0;
-        } else {
-            mostArrayRegisters = std::max(mostArrayRegisters, localRegisters_ + globalRegisters_);
         }
         return true;
     }

@@ -341,10 +341,8 @@ TEST_F(FrameRepeatTest, AnExposedWindowGetsThePictureAgain) {
         device->OMSetRenderTargets(1, views, nullptr);
         device->ClearRenderTargetView(backView.get(), kGreen);
     };
-    // Present until the mapped window shows the green picture (on top of any other test's
-    // window on the same display).
+    // Present until the mapped window shows the green picture.
     for (int attempt = 0; attempt < 100 && centre() != 0x00ff00; ++attempt) {
-        XRaiseWindow(display, xWindow);
         frame();
         present();
         SDL_PumpEvents();
